@@ -1,0 +1,74 @@
+#include "engine/base/Ref.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+
+namespace {
+Ref::DestroyHook g_destroyHook = nullptr;
+AutoreleasePool* g_pool = nullptr;
+}
+
+Ref::~Ref()
+{
+    if (_scriptTracked && g_destroyHook)
+        g_destroyHook(this);
+}
+
+void Ref::setTrackedDestroyHook(DestroyHook hook) { g_destroyHook = hook; }
+
+void Ref::retain()
+{
+    assert(_referenceCount > 0);
+    ++_referenceCount;
+}
+
+void Ref::release()
+{
+    assert(_referenceCount > 0);
+    if (--_referenceCount == 0)
+        delete this;
+}
+
+Ref* Ref::autorelease()
+{
+    AutoreleasePool::getInstance().addObject(this);
+    return this;
+}
+
+AutoreleasePool& AutoreleasePool::getInstance()
+{
+    if (!g_pool)
+        g_pool = new AutoreleasePool();
+    return *g_pool;
+}
+
+void AutoreleasePool::destroyInstance()
+{
+    if (!g_pool)
+        return;
+    g_pool->clear();
+    delete g_pool;
+    g_pool = nullptr;
+}
+
+void AutoreleasePool::addObject(Ref* object) { _objects.push_back(object); }
+
+void AutoreleasePool::clear()
+{
+    // Releasing may autorelease more objects; those wait for the next drain.
+    _clearing = true;
+    std::vector<Ref*> releasing;
+    releasing.swap(_objects);
+    for (Ref* object : releasing)
+        object->release();
+    _clearing = false;
+}
+
+bool AutoreleasePool::contains(const Ref* object) const
+{
+    return std::find(_objects.begin(), _objects.end(), object) != _objects.end();
+}
+
+} // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// A decoded picture in memory: PNG, JPEG or zlib-compressed PVR (.pvr.ccz), read whole.
+
+#include "engine/base/Ref.h"
+#include "engine/resources/PixelFormat.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Image : public Ref {
+public:
+    enum class Format { PNG, JPG, PVR, PVR_CCZ, RAW, UNKNOWN };
+
+    Image() = default;
+
+    // Reads the file through FileUtils (so packed files work too). False and one log line on a
+    // missing, truncated or corrupt file; the image then holds nothing.
+    bool initWithImageFile(const std::string& path);
+    bool initWithImageData(const uint8_t* data, size_t length);
+    // Tightly packed pixels of the given format.
+    bool initWithRawData(const uint8_t* data, size_t length, int width, int height, PixelFormat format,
+                         bool premultipliedAlpha = false);
+
+    // Writes RGBA8888 or RGB888 pixels as PNG (top row first). False and one log line on failure.
+    bool saveToPNG(const std::string& path) const;
+
+    static Format detectFormat(const uint8_t* data, size_t length);
+
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    PixelFormat getPixelFormat() const { return _format; }
+    bool hasPremultipliedAlpha() const { return _premultipliedAlpha; }
+    bool hasAlpha() const;
+    const std::vector<uint8_t>& getData() const { return _data; }
+    std::vector<uint8_t>& data() { return _data; }
+    const std::string& getFilePath() const { return _filePath; }
+
+private:
+    bool decodePNG(const uint8_t* data, size_t length);
+    bool decodeJPEG(const uint8_t* data, size_t length);
+    bool decodePVR(const uint8_t* data, size_t length);
+    bool decodePVRCCZ(const uint8_t* data, size_t length);
+    void reset();
+
+    int _width = 0;
+    int _height = 0;
+    PixelFormat _format = PixelFormat::RGBA8888;
+    bool _premultipliedAlpha = false;
+    std::vector<uint8_t> _data;
+    std::string _filePath;
+};
+
+} // namespace engine
