@@ -24,9 +24,6 @@ public:
     bool initWithRawData(const uint8_t* data, size_t length, int width, int height, PixelFormat format,
                          bool premultipliedAlpha = false);
 
-    // Writes RGBA8888 or RGB888 pixels as PNG (top row first). False and one log line on failure.
-    bool saveToPNG(const std::string& path) const;
-
     static Format detectFormat(const uint8_t* data, size_t length);
 
     int getWidth() const { return _width; }
