@@ -1,11 +1,38 @@
 #include "platform/android/RVNativeCPP.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
 #include "engine/jni/JniHelper.h"
+#include "engine/script/LuaEngine.h"
 #include "platform/android/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 
+#include <functional>
+
 using engine::JniHelper;
+
+namespace {
+
+// Runs a script call now on the main thread; from any other thread it is queued there (the
+// virtual machine is single-threaded) and the Java side gets 0.
+int onMainThread(const char* what, std::function<int(engine::LuaStack&)> call)
+{
+    if (engine::isMainThread())
+        return call(*engine::LuaEngine::getInstance()->getLuaStack());
+    engine::log("<RVNativeCPP>%s called off the main thread: run on the next frame", what);
+    engine::runOnMainThread([call = std::move(call)] { call(*engine::LuaEngine::getInstance()->getLuaStack()); });
+    return 0;
+}
+
+int callWithString(engine::LuaStack& stack, const std::string& text, const std::function<int(int)>& execute)
+{
+    stack.pushString(text);
+    const int result = execute(1);
+    stack.clean();
+    return result;
+}
+
+} // namespace
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
@@ -54,6 +81,41 @@ JNIEXPORT void JNICALL Java_com_qelt_gx5730_RVNativeCPP_nativePlayMediaEnd(JNIEn
 JNIEXPORT void JNICALL Java_com_qelt_gx5730_RVNativeCPP_nativeRecordMIC(JNIEnv*, jobject, jint level)
 {
     postNativeEvent(NativeEvent::RecordMIC, level);
+}
+
+JNIEXPORT jint JNICALL Java_com_qelt_gx5730_RVNativeCPP_callLuaFunctionWithString(JNIEnv* env, jobject, jint handle,
+                                                                                  jstring text)
+{
+    if (handle < 1)
+        return 1;
+    return onMainThread(__func__, [handle, text = JniHelper::jstring2string(env, text)](engine::LuaStack& stack) {
+        return callWithString(stack, text, [&](int args) { return stack.executeFunctionByHandler(handle, args); });
+    });
+}
+
+JNIEXPORT jint JNICALL Java_com_qelt_gx5730_RVNativeCPP_callLuaGlobalFunctionWithString(JNIEnv* env, jobject,
+                                                                                        jstring name, jstring text)
+{
+    return onMainThread(__func__, [name = JniHelper::jstring2string(env, name),
+                                   text = JniHelper::jstring2string(env, text)](engine::LuaStack& stack) {
+        return callWithString(stack, text, [&](int args) { return stack.executeGlobalFunction(name.c_str(), args); });
+    });
+}
+
+JNIEXPORT jint JNICALL Java_com_qelt_gx5730_RVNativeCPP_retainLuaFunction(JNIEnv*, jobject, jint handle)
+{
+    if (handle <= 0)
+        return 0;
+    return onMainThread(__func__,
+                        [handle](engine::LuaStack& stack) { return stack.javaBridge().retainLuaFunction(handle); });
+}
+
+JNIEXPORT jint JNICALL Java_com_qelt_gx5730_RVNativeCPP_releaseLuaFunction(JNIEnv*, jobject, jint handle)
+{
+    if (handle <= 0)
+        return 0;
+    return onMainThread(__func__,
+                        [handle](engine::LuaStack& stack) { return stack.javaBridge().releaseLuaFunction(handle); });
 }
 
 JNIEXPORT void JNICALL Java_com_qelt_gx5730_RVNativeCPP_nativeUpdateOnProgress(JNIEnv*, jobject)

@@ -19,6 +19,17 @@ JNIEXPORT void JNICALL Java_com_qelt_gx5730_RVNativeCPP_nativeUnzipEnd(JNIEnv* e
 JNIEXPORT void JNICALL Java_com_qelt_gx5730_RVNativeCPP_nativePlayMediaEnd(JNIEnv* env, jobject);
 JNIEXPORT void JNICALL Java_com_qelt_gx5730_RVNativeCPP_nativeRecordMIC(JNIEnv* env, jobject, jint level);
 
+// Calls into the scripts. They run on the main thread; a call from another thread is queued for
+// the main thread and returns 0.
+// Calls the script function with that handle with the text; a handle below 1 does nothing and returns 1.
+JNIEXPORT jint JNICALL Java_com_qelt_gx5730_RVNativeCPP_callLuaFunctionWithString(JNIEnv* env, jobject, jint handle,
+                                                                                  jstring text);
+JNIEXPORT jint JNICALL Java_com_qelt_gx5730_RVNativeCPP_callLuaGlobalFunctionWithString(JNIEnv* env, jobject,
+                                                                                        jstring name, jstring text);
+// Add or drop a Java-side retain count of a handle; both return the count afterwards.
+JNIEXPORT jint JNICALL Java_com_qelt_gx5730_RVNativeCPP_retainLuaFunction(JNIEnv* env, jobject, jint handle);
+JNIEXPORT jint JNICALL Java_com_qelt_gx5730_RVNativeCPP_releaseLuaFunction(JNIEnv* env, jobject, jint handle);
+
 // Reports the Java side sends that this side does not act on: each logs its own name.
 JNIEXPORT void JNICALL Java_com_qelt_gx5730_RVNativeCPP_nativeUpdateOnProgress(JNIEnv* env, jobject);
 JNIEXPORT void JNICALL Java_com_qelt_gx5730_RVNativeCPP_nativeUpdateOnError(JNIEnv* env, jobject);

@@ -6,6 +6,7 @@
 #include "engine/jni/EngineHelper.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/resources/FileUtils.h"
+#include "engine/script/LuaEngine.h"
 #include "platform/android/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 #include "platform/android/RVNativeCPP.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <lua.hpp>
 
 #include <thread>
 
@@ -201,6 +203,77 @@ TEST(JniBridge, ANativeThreadIsAttachedAndFindsTheApplicationClasses)
     EXPECT_EQ(path, "/sdcard/");
     EXPECT_TRUE(attachedDuringCall);
     EXPECT_EQ(takeCalls("com/qelt/gx5730/RVNativeJava"), (std::vector<std::string>{"getSDPath()"}));
+}
+
+// A script function that appends its text to the global "seen" and answers 5, under a handle.
+int defineGreet(engine::LuaStack& stack)
+{
+    stack.executeString("seen = '' function greet(s) seen = seen .. s .. ';' return 5 end");
+    lua_State* L = stack.getLuaState();
+    lua_getglobal(L, "greet");
+    const int handle = stack.retainFunction(-1);
+    lua_pop(L, 1);
+    return handle;
+}
+
+std::string seen(engine::LuaStack& stack)
+{
+    lua_State* L = stack.getLuaState();
+    lua_getglobal(L, "seen");
+    std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return text;
+}
+
+TEST(JniBridge, JavaCallsScriptFunctionsByHandleAndByNameAndHoldsRetains)
+{
+    GC_START_JVM_OR_SKIP("full", vm);
+    JNIEnv* env = startBridge(vm);
+    jvmtest::registerExports(env, "com/qelt/gx5730/RVNativeCPP");
+    engine::markMainThread();
+    engine::LuaStack& stack = *engine::LuaEngine::getInstance()->getLuaStack();
+    const int handle = defineGreet(stack);
+    ASSERT_GT(handle, 0);
+
+    jclass cls = env->FindClass("com/qelt/gx5730/RVNativeCPP");
+    jmethodID callScripts = env->GetStaticMethodID(cls, "callScripts", "(I)[I");
+    auto results = static_cast<jintArray>(env->CallStaticObjectMethod(cls, callScripts, handle));
+    ASSERT_FALSE(env->ExceptionCheck());
+    std::vector<jint> got(static_cast<size_t>(env->GetArrayLength(results)));
+    env->GetIntArrayRegion(results, 0, static_cast<jsize>(got.size()), got.data());
+
+    // by handle, a handle below 1, by name, retain, retain of 0, two releases, a call after the last
+    EXPECT_EQ(got, (std::vector<jint>{5, 1, 5, 2, 0, 1, 0, 0}));
+    EXPECT_EQ(seen(stack), "hi;glob;");
+    EXPECT_FALSE(stack.hasFunction(handle)); // the last release freed it
+    EXPECT_EQ(lua_gettop(stack.getLuaState()), 0);
+}
+
+TEST(JniBridge, AScriptCallFromAnotherThreadWaitsForTheMainThread)
+{
+    GC_START_JVM_OR_SKIP("full", vm);
+    startBridge(vm);
+    engine::markMainThread();
+    engine::LuaStack& stack = *engine::LuaEngine::getInstance()->getLuaStack();
+    const int handle = defineGreet(stack);
+    engine::LogCapture capture;
+    jint byHandle = -1, byName = -1;
+    std::thread javaThread([&] {
+        JNIEnv* env = JniHelper::getEnv();
+        jstring text = env->NewStringUTF("later");
+        jstring name = env->NewStringUTF("greet");
+        byHandle = Java_com_qelt_gx5730_RVNativeCPP_callLuaFunctionWithString(env, nullptr, handle, text);
+        byName = Java_com_qelt_gx5730_RVNativeCPP_callLuaGlobalFunctionWithString(env, nullptr, name, text);
+        env->DeleteLocalRef(text);
+        env->DeleteLocalRef(name);
+    });
+    javaThread.join();
+    EXPECT_EQ(byHandle, 0);
+    EXPECT_EQ(byName, 0);
+    EXPECT_EQ(seen(stack), "");
+    EXPECT_EQ(capture.count("called off the main thread"), 2u);
+    engine::drainMainThreadQueue();
+    EXPECT_EQ(seen(stack), "later;later;");
 }
 
 } // namespace

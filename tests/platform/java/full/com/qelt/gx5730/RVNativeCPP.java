@@ -26,6 +26,24 @@ public class RVNativeCPP {
     public static native void nativeUnzipError();
     public static native void nativeSdkLoginComplete();
     public static native void nativeSetMobileInfo();
+    public static native int callLuaFunctionWithString(int handle, String text);
+    public static native int callLuaGlobalFunctionWithString(String name, String text);
+    public static native int retainLuaFunction(int handle);
+    public static native int releaseLuaFunction(int handle);
+
+    // Script calls as the Java side makes them, with their results in order.
+    public static int[] callScripts(int handle) {
+        return new int[] {
+            callLuaFunctionWithString(handle, "hi"),
+            callLuaFunctionWithString(0, "never"),
+            callLuaGlobalFunctionWithString("greet", "glob"),
+            retainLuaFunction(handle),
+            retainLuaFunction(0),
+            releaseLuaFunction(handle),
+            releaseLuaFunction(handle),
+            callLuaFunctionWithString(handle, "gone"),
+        };
+    }
 
     // What the activity does at start and later, in this order.
     public static void callExports() {
