@@ -24,10 +24,12 @@ public:
     bool initWithRawData(const uint8_t* data, size_t length, int width, int height, PixelFormat format,
                          bool premultipliedAlpha = false);
 
-    // Writes RGBA8888 or RGB888 pixels as PNG (top row first). False and one log line on failure.
-    bool saveToPNG(const std::string& path) const;
-
+    // By content, never by file name.
     static Format detectFormat(const uint8_t* data, size_t length);
+
+    // PVR version 2 files do not say whether their colours are premultiplied; the sheets of a game
+    // are all exported one way, so it is one setting (off by default). Version 3 files carry a flag.
+    static void setPVRImagesHavePremultipliedAlpha(bool premultiplied);
 
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
@@ -39,10 +41,16 @@ public:
     const std::string& getFilePath() const { return _filePath; }
 
 private:
+    bool decode(const uint8_t* data, size_t length);
     bool decodePNG(const uint8_t* data, size_t length);
     bool decodeJPEG(const uint8_t* data, size_t length);
     bool decodePVR(const uint8_t* data, size_t length);
+    bool decodePVRv2(const uint8_t* data, size_t length);
+    bool decodePVRv3(const uint8_t* data, size_t length);
+    bool takePVRPixels(const uint8_t* pixels, size_t available, int width, int height, PixelFormat format,
+                       bool swapRedBlue);
     bool decodePVRCCZ(const uint8_t* data, size_t length);
+    bool fail(const char* reason);
     void reset();
 
     int _width = 0;
