@@ -27,7 +27,7 @@ void resetResourceSingletons();
 engine::GLView* createTestView();
 
 // A PNG exactly as described: rows are packed as libpng expects them for the colour type and depth.
-struct PngSpec {
+struct PngLayout {
     int width = 1, height = 1;
     int colorType = 6; // PNG_COLOR_TYPE_RGBA
     int bitDepth = 8;
@@ -37,7 +37,7 @@ struct PngSpec {
     std::optional<uint16_t> transparentGrey;
     bool interlaced = false;
 };
-std::string encodePNG(const PngSpec& spec);
+std::string encodePNG(const PngLayout& layout);
 
 // Baseline JPEG of 1 (grey) or 3 (RGB) components.
 std::string encodeJPEG(int width, int height, int components, const std::vector<uint8_t>& pixels, int quality = 95);
