@@ -163,9 +163,11 @@ void Director::drawScene()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     // The design area may overflow the frame (no-border policy): the viewport then starts off
     // screen and the overflow is cropped.
+    // Edges are rounded, not origin and size, so both borders land on the nearest pixel.
     const Rect viewport = _view->getViewportRect();
-    glViewport(GLint(std::lround(viewport.origin.x)), GLint(std::lround(viewport.origin.y)),
-               GLsizei(std::lround(viewport.size.width)), GLsizei(std::lround(viewport.size.height)));
+    const long left = std::lround(viewport.getMinX()), bottom = std::lround(viewport.getMinY());
+    glViewport(GLint(left), GLint(bottom), GLsizei(std::lround(viewport.getMaxX()) - left),
+               GLsizei(std::lround(viewport.getMaxY()) - bottom));
     _renderer->setProjection(getProjection());
     _visitOrder = 0;
     if (_runningScene) {
