@@ -168,12 +168,14 @@ void TcpSocket::checkConnectResult()
         failConnect(error, "connect failed");
 }
 
-void TcpSocket::checkConnectTimeout(int64_t nowMs)
+bool TcpSocket::checkConnectTimeout(int64_t nowMs)
 {
     if (_state != State::Connecting || _pending != PendingEvent::None || _connectTimeoutSeconds <= 0)
-        return;
-    if (nowMs - _connectStartMs >= int64_t(_connectTimeoutSeconds) * 1000)
-        failConnect(ETIMEDOUT, "connect timed out");
+        return false;
+    if (nowMs - _connectStartMs < int64_t(_connectTimeoutSeconds) * 1000)
+        return false;
+    failConnect(ETIMEDOUT, "connect timed out");
+    return true;
 }
 
 void TcpSocket::deliverPending()
