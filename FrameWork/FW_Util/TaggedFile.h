@@ -34,14 +34,20 @@ public:
     bool hasMore() const { return _buff.GetRemainSize() > 0; }
 
     // Calls readRecord(buff) once per stored record, in file order. It stops early when the data
-    // is used up before a record starts, so a damaged count cannot produce a flood of empty
-    // records. Returns how many records were read.
+    // is used up before a record starts or a record could read nothing (every later one would be
+    // empty too), so a damaged count cannot produce a flood of empty records. Returns how many
+    // records were read.
     template <typename ReadRecord>
     int readRecords(ReadRecord&& readRecord)
     {
         int read = 0;
-        for (; read < _count && hasMore(); ++read)
+        while (read < _count && hasMore()) {
+            const unsigned start = _buff.GetPos();
             readRecord(_buff);
+            ++read;
+            if (_buff.GetPos() == start)
+                break;
+        }
         return read;
     }
 
