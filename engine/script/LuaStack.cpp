@@ -277,9 +277,8 @@ int LuaStack::executeFunctionByHandler(int handle, int numArgs)
     return executeFunction(numArgs);
 }
 
-int LuaStack::retainFunction(int index)
+int LuaStack::retainFunction(lua_State* L, int index)
 {
-    lua_State* L = _state;
     if (!lua_isfunction(L, index))
         return 0;
     const int absolute = index > 0 ? index : lua_gettop(L) + index + 1;

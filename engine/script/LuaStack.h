@@ -52,8 +52,10 @@ public:
     int executeFunctionByHandler(int handle, int numArgs);
 
     // The handler registry. retainFunction keeps the function at `index` alive under a new
-    // positive handle (0 when the value is not a function).
-    int retainFunction(int index);
+    // positive handle (0 when the value is not a function); `thread` is the VM thread whose stack
+    // holds it (a binding called from a coroutine gets that coroutine's state).
+    int retainFunction(int index) { return retainFunction(_state, index); }
+    int retainFunction(lua_State* thread, int index);
     bool hasFunction(int handle) const;
     // Pushes the function (true) or logs and pushes nothing.
     bool pushFunctionByHandler(int handle);

@@ -101,15 +101,19 @@ void onTrackedObjectDestroyed(Ref* object)
     lua_settop(L, top);
 }
 
-// Leaves the userdata on top; false (nothing pushed) when tolua does not know the class.
+// Leaves the userdata on top; false (nothing pushed) when the class is not declared.
 bool pushUsertype(lua_State* L, void* object, const char* className)
 {
-    const int top = lua_gettop(L);
+    // tolua does not survive an undeclared class name.
+    luaL_getmetatable(L, className);
+    const bool declared = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!declared) {
+        log("<LuaStack>no script class '%s' to push an object as", className);
+        return false;
+    }
     tolua_pushusertype(L, object, className);
-    if (lua_gettop(L) > top)
-        return true;
-    log("<LuaStack>no script class '%s' to push an object as", className);
-    return false;
+    return true;
 }
 
 } // namespace

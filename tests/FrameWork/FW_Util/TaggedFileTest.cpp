@@ -169,6 +169,7 @@ TEST(TaggedFile, OptionalTagFallsBackToTheUntaggedLayout)
         EXPECT_EQ(reader.version(), c.version);
         EXPECT_EQ(reader.count(), 0);
         EXPECT_EQ(reader.buff().GetPos(), c.pos);
+        EXPECT_FALSE(reader.buff().HadShortRead()); // the tag check does not count as damage
         EXPECT_TRUE(reader.hasMore());
     }
 }
