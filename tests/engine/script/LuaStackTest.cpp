@@ -1,9 +1,12 @@
 #include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
 #include "engine/script/LuaStack.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
+
+#include <map>
 
 using engine::LogCapture;
 using engine::LuaStack;
@@ -177,6 +180,30 @@ TEST(LuaStack, RequireFindsModulesAlongTheSearchPaths)
     EXPECT_NE(broken.find("error loading module 'broken' from file '" + dir.str() + "broken.lua'"),
               std::string::npos)
         << broken;
+}
+
+TEST(LuaStack, PackedScriptsRunAndRequireThroughTheFileUtilities)
+{
+    const std::map<std::string, std::string> packed = {
+        {"#assets/script/launcher.lua", "local m = require 'assets.script.menu' started = m.name"},
+        {"#assets/script/menu.lua", "return { name = 'menu' }"},
+    };
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    files.setPackHooks({[&](const std::string& name) {
+                            const std::string key = "#" + name;
+                            return packed.count(key) ? key : std::string();
+                        },
+                        [&](const std::string& key, bool) -> std::optional<engine::Data> {
+                            const auto found = packed.find(key);
+                            if (found == packed.end())
+                                return std::nullopt;
+                            return engine::Data(found->second.begin(), found->second.end());
+                        }});
+    LuaStack stack;
+    stack.executeScriptFile("assets/script/launcher.lua");
+    files.setPackHooks({});
+    lua_getglobal(stack.getLuaState(), "started");
+    EXPECT_STREQ(lua_tostring(stack.getLuaState(), -1), "menu");
 }
 
 TEST(LuaStack, PrintWritesLinesToStandardOutput)
