@@ -41,6 +41,7 @@ TEST(LuaStack, CallByHandleReturnsTheFirstResultAsInt)
     const Case cases[] = {
         {"return a + b", 5},      {"return 7.9", 7},    {"return -3.5", -3}, {"return true", 1},
         {"return false", 0},      {"return 'x', 4", 0}, {"", 0},             {"return nil, 9", 0},
+        {"return '12'", 12},      {"return {}", 0},     {"return 1e20", 2147483647}, {"return 0/0", 0},
     };
     for (const Case& c : cases) {
         LuaStack stack;
