@@ -1,5 +1,6 @@
 #include "FrameWork/net/CodecError.h"
 
+#include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "engine/base/Log.h"
 
 #include <cstdarg>
@@ -12,9 +13,7 @@ void reportCodecError(const std::string& text) { reportCodecError(text, text); }
 void reportCodecError(const std::string& text, const std::string& logLine)
 {
     engine::log("%s", logLine.c_str());
-    // The scripts' message-error handler (CLuaErrorUtil::catchMsgFunError) takes `text` here
-    // once the script error reporter is part of the build.
-    (void)text;
+    CLuaErrorUtil::instance()->catchMsgFunError(text.c_str());
 }
 
 std::string codecText(const char* format, ...)

@@ -30,51 +30,50 @@ void MsgCoder::DestroyInstance()
 void MsgCoder::Reset()
 {
     _head.Reset();
-    _body = CDataWriteBuff();
+    _bodyLength = 0;
     _refused = false;
 }
 
 void MsgCoder::PushInt(int64_t value)
 {
-    if (!acceptsPush())
-        return;
     const uint64_t v = static_cast<uint64_t>(value);
     if (value == 0)
-        _head.Push(kTagZero);
+        beginValue(kTagZero, 0);
     else if (value >= (int64_t{1} << 32))
-        writeValue(kTagInt48, v, 6); // the top 16 bits have no room on the wire
+        pushNumber(kTagInt48, v, 6); // the top 16 bits have no room on the wire
     else if (value < 0 || value <= 0xFF)
-        writeValue(kTagInt8, v, 1); // a negative value goes as its lowest byte
+        pushNumber(kTagInt8, v, 1); // a negative value goes as its lowest byte
     else if (value <= 0xFFFF)
-        writeValue(kTagInt16, v, 2);
+        pushNumber(kTagInt16, v, 2);
     else if (value <= 0xFFFFFF)
-        writeValue(kTagInt24, v, 3);
+        pushNumber(kTagInt24, v, 3);
     else
-        writeValue(kTagInt32, v, 4);
-    refuseIfTooLong();
+        pushNumber(kTagInt32, v, 4);
 }
 
 void MsgCoder::PushString(const std::string& text)
 {
-    if (!acceptsPush())
+    if (_refused)
         return;
-    if (text.size() > kMaxStringSize) {
-        refuse(codecText("MsgCoder Err10--MsgCoder::PushString,string of %zu bytes over 65535", text.size()));
+    const size_t size = text.size();
+    if (size > kMaxStringSize) {
+        refuse(codecText("MsgCoder Err10--MsgCoder::PushString,string of %zu bytes over 65535", size));
         return;
     }
-    if (text.empty())
-        _head.Push(kTagEmptyString);
-    else if (text.size() <= 0xFF)
-        writeValue(kTagString8, text.size(), 1);
-    else
-        writeValue(kTagString16, text.size(), 2);
-    writeBytes(text.data(), text.size());
-    refuseIfTooLong();
+    if (size == 0) {
+        beginValue(kTagEmptyString, 0);
+        return;
+    }
+    const int width = size <= 0xFF ? 1 : 2;
+    if (!beginValue(width == 1 ? kTagString8 : kTagString16, width + size))
+        return;
+    writeNumber(size, width);
+    writeBytes(text.data(), size);
 }
 
 void MsgCoder::PushStream(CStreamBuff* stream)
 {
-    if (!acceptsPush())
+    if (_refused)
         return;
     if (!stream) {
         refuse("MsgCoder Err12--MsgCoder::PushStream,no stream");
@@ -84,28 +83,31 @@ void MsgCoder::PushStream(CStreamBuff* stream)
     const size_t size = static_cast<size_t>(stream->GetSize());
     const long compressed = compressToScratch(bytes, size);
     if (compressed >= 0) {
-        writeValue(kTagStream, static_cast<uint64_t>(compressed), 2);
-        writeBytes(g_compressBuff, static_cast<size_t>(compressed));
-    } else if (size > kMaxMessageSize) {
+        if (beginValue(kTagStream, 2 + static_cast<size_t>(compressed))) {
+            writeNumber(static_cast<uint64_t>(compressed), 2);
+            writeBytes(g_compressBuff, static_cast<size_t>(compressed));
+        }
+        return;
+    }
+    if (size > kMaxMessageSize) {
         refuse(codecText("MsgCoder Err12--MsgCoder::PushStream,stream of %zu bytes over 65535", size));
         return;
-    } else {
-        // The receiver fails to decompress these and takes them as they are.
-        writeValue(kTagStream, size, 2);
-        writeBytes(bytes, size);
-        reportCodecError("MsgCoder Err1--MsgCoder::PushStream,CStreamBuff err!",
-                         "MsgCoder Err1--MsgCoder::PushStream, CStreamBuff err!");
     }
-    refuseIfTooLong();
+    // The receiver fails to decompress these and takes them as they are.
+    if (!beginValue(kTagStream, 2 + size))
+        return;
+    writeNumber(size, 2);
+    writeBytes(bytes, size);
+    reportCodecError("MsgCoder Err1--MsgCoder::PushStream,CStreamBuff err!",
+                     "MsgCoder Err1--MsgCoder::PushStream, CStreamBuff err!");
 }
 
 void MsgCoder::BeginList(int fieldCount, int count)
 {
-    if (!acceptsPush())
+    if (_refused)
         return;
     if (count <= 0) {
-        _head.Push(kTagEmptyList);
-        refuseIfTooLong();
+        beginValue(kTagEmptyList, 0);
         return;
     }
     if (count > kMaxListCount || fieldCount < 0 || fieldCount > kMaxFieldCount) {
@@ -113,10 +115,10 @@ void MsgCoder::BeginList(int fieldCount, int count)
                          fieldCount));
         return;
     }
-    writeValue(kTagList, static_cast<uint64_t>(count), 2);
-    const unsigned char fields = static_cast<unsigned char>(fieldCount);
-    writeBytes(&fields, 1);
-    refuseIfTooLong();
+    if (!beginValue(kTagList, 3))
+        return;
+    writeNumber(static_cast<uint64_t>(count), 2);
+    writeNumber(static_cast<uint64_t>(fieldCount), 1);
 }
 
 const char* MsgCoder::ToBinary(uint16_t protocol, uint8_t sequence, uint32_t& length)
@@ -128,56 +130,62 @@ const char* MsgCoder::ToBinary(uint16_t protocol, uint8_t sequence, uint32_t& le
     }
     _head.finish();
     const size_t tagBytes = static_cast<size_t>(_head.GetDataSize());
-    const size_t bodyBytes = static_cast<size_t>(_body.GetLength());
-    const size_t total = kHeaderSize + tagBytes + bodyBytes;
+    const size_t total = kHeaderSize + tagBytes + _bodyLength;
     auto* out = reinterpret_cast<unsigned char*>(_output.data());
     storeBigEndian(out, total, 2);
     out[2] = sequence;
     storeBigEndian(out + 3, protocol, 2);
     std::memcpy(out + kHeaderSize, _head.FinishedBytes(), tagBytes);
-    if (bodyBytes > 0)
-        std::memcpy(out + kHeaderSize + tagBytes, _body.GetData(), bodyBytes);
+    std::memcpy(out + kHeaderSize + tagBytes, _body.data(), _bodyLength);
     length = static_cast<uint32_t>(total);
     return _output.data();
 }
 
-bool MsgCoder::acceptsPush()
+bool MsgCoder::beginValue(uint8_t tag, size_t valueBytes)
 {
     if (_refused)
         return false;
-    if (_head.IsFinished()) {
-        refuse("MsgCoder Err14--push after ToBinary without Reset");
-        return false;
-    }
+    if (_head.IsFinished())
+        return refuseLatePush();
+    _head.Push(tag);
+    const size_t size = kHeaderSize + static_cast<size_t>(_head.GetFinishedSize()) + _bodyLength + valueBytes;
+    if (size > kMaxMessageSize)
+        return refuseTooLong(size);
     return true;
 }
 
-void MsgCoder::writeValue(uint8_t tag, uint64_t value, int width)
+void MsgCoder::pushNumber(uint8_t tag, uint64_t value, int width)
 {
-    _head.Push(tag);
-    unsigned char bytes[8];
-    storeBigEndian(bytes, value, width);
-    writeBytes(bytes, static_cast<size_t>(width));
+    if (beginValue(tag, static_cast<size_t>(width)))
+        writeNumber(value, width);
+}
+
+void MsgCoder::writeNumber(uint64_t value, int width)
+{
+    storeBigEndian(_body.data() + _bodyLength, value, width);
+    _bodyLength += static_cast<size_t>(width);
 }
 
 void MsgCoder::writeBytes(const void* bytes, size_t size)
 {
-    _body.Write(bytes, 1, static_cast<unsigned>(size));
-}
-
-size_t MsgCoder::messageSize() const
-{
-    return kHeaderSize + static_cast<size_t>(_head.GetFinishedSize()) + static_cast<size_t>(_body.GetLength());
-}
-
-void MsgCoder::refuseIfTooLong()
-{
-    if (messageSize() > kMaxMessageSize)
-        refuse(codecText("MsgCoder Err13--message of %zu bytes over 65535", messageSize()));
+    std::memcpy(_body.data() + _bodyLength, bytes, size);
+    _bodyLength += size;
 }
 
 void MsgCoder::refuse(const std::string& text)
 {
     _refused = true;
     reportCodecError(text);
+}
+
+bool MsgCoder::refuseLatePush()
+{
+    refuse("MsgCoder Err14--push after ToBinary without Reset");
+    return false;
+}
+
+bool MsgCoder::refuseTooLong(size_t size)
+{
+    refuse(codecText("MsgCoder Err13--message of %zu bytes over 65535", size));
+    return false;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The process-wide encoder of outgoing server messages, filled value by value.
 
-#include "FrameWork/FW_Util/DataWriteBuff.h"
 #include "FrameWork/net/MsgHeadWriter.h"
 #include "FrameWork/net/MsgTags.h"
 
@@ -37,16 +36,21 @@ public:
 private:
     MsgCoder() = default;
 
-    // False when the content has been refused, or when pushing now must refuse it.
-    bool acceptsPush();
-    void writeValue(uint8_t tag, uint64_t value, int width);
+    // Pushes the tag; false when the content is refused: earlier, now because the tag run is
+    // finished, or now because valueBytes more would overflow the message.
+    bool beginValue(uint8_t tag, size_t valueBytes);
+    void writeNumber(uint64_t value, int width);
     void writeBytes(const void* bytes, size_t size);
+    void pushNumber(uint8_t tag, uint64_t value, int width);
     void refuse(const std::string& text);
-    void refuseIfTooLong();
-    size_t messageSize() const;
+    // Kept out of the push path.
+    [[gnu::cold, gnu::noinline]] bool refuseLatePush();
+    [[gnu::cold, gnu::noinline]] bool refuseTooLong(size_t size);
 
     MsgHeadWriter _head;
-    CDataWriteBuff _body;
+    // Bounded by the longest message, so encoding allocates nothing.
+    std::array<unsigned char, msgwire::kMaxMessageSize> _body;
+    size_t _bodyLength = 0;
     bool _refused = false;
-    std::array<char, msgwire::kMaxMessageSize> _output{};
+    std::array<char, msgwire::kMaxMessageSize> _output;
 };

@@ -30,21 +30,33 @@ bool takeBytes(CDataReadBuff& reader, size_t size, const unsigned char*& bytes)
     return true;
 }
 
-// The tags up to and including the first end tag. The values start after the last tag byte.
-std::vector<uint8_t> readTags(CDataReadBuff& reader)
+// The packed tags at the start of the value bytes, up to and including the first end tag.
+struct TagRun {
+    const unsigned char* bytes = nullptr;
+    size_t count = 0;
+    bool ended = false;
+
+    uint8_t at(size_t i) const { return i % 2 ? bytes[i / 2] & 0x0F : bytes[i / 2] >> 4; }
+};
+
+// Leaves the reader at the first value byte, right after the last tag byte.
+TagRun readTagRun(CDataReadBuff& reader)
 {
-    std::vector<uint8_t> tags;
+    TagRun run;
+    run.bytes = reader.GetRemainPtr();
     unsigned char byte = 0;
-    while (reader.Read(&byte, 1, 1)) {
-        for (const uint8_t tag : {uint8_t(byte >> 4), uint8_t(byte & 0x0F)}) {
-            tags.push_back(tag);
-            if (tag == kTagEnd)
-                return tags;
+    while (!run.ended && reader.Read(&byte, 1, 1)) {
+        if (byte >> 4 == kTagEnd) {
+            run.count += 1;
+            run.ended = true;
+        } else {
+            run.count += 2;
+            run.ended = (byte & 0x0F) == kTagEnd;
         }
     }
-    engine::log("MsgDecoder error: the tags run to the end of the message");
-    tags.push_back(kTagEnd);
-    return tags;
+    if (!run.ended)
+        engine::log("MsgDecoder error: the tags run to the end of the message");
+    return run;
 }
 
 int integerWidth(uint8_t tag)
@@ -136,18 +148,19 @@ bool MsgDecoder::Decode(const char* message, size_t size)
         length = size;
     }
     CDataReadBuff reader(bytes + kHeaderSize, static_cast<unsigned>(length - kHeaderSize));
-    std::vector<uint8_t> tags = readTags(reader);
-    readNodes(reader, tags);
+    readNodes(reader);
     return whole;
 }
 
-void MsgDecoder::readNodes(CDataReadBuff& reader, std::vector<uint8_t>& tags)
+void MsgDecoder::readNodes(CDataReadBuff& reader)
 {
+    const TagRun tags = readTagRun(reader);
     // Every element of a list carries its own tag right after the list's, depth-first, so the
-    // nodes come out in tag order and a list needs no nesting here.
-    _nodes.resize(tags.size());
-    for (size_t i = 0; i < tags.size(); ++i)
-        fillNode(_nodes[i], tags[i], reader);
+    // nodes come out in tag order and a list needs no nesting here. A run without its end tag
+    // still ends in an end node (a fresh node is one).
+    _nodes.resize(tags.count + (tags.ended ? 0 : 1));
+    for (size_t i = 0; i < tags.count; ++i)
+        fillNode(_nodes[i], tags.at(i), reader);
 }
 
 void MsgDecoder::reportAtPosition(const char* format)

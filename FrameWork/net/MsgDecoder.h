@@ -59,7 +59,7 @@ private:
     // The node at the position, or null (with the "lost" error reported) past the last one.
     const client_msg_node* current(const char* lostFormat);
     void reportAtPosition(const char* format);
-    void readNodes(CDataReadBuff& reader, std::vector<uint8_t>& tags);
+    void readNodes(CDataReadBuff& reader);
 
     std::vector<client_msg_node> _nodes;
     uint16_t _protocol = 0;

@@ -3,18 +3,9 @@
 #include "FrameWork/net/MsgTags.h"
 #include "engine/base/Log.h"
 
-void MsgHeadWriter::Push(uint8_t tag)
+void MsgHeadWriter::refusePush(uint8_t tag) const
 {
-    if (_finished) {
-        engine::log("MsgHeadWriter::Push tag %d after the end of the tags", tag);
-        return;
-    }
-    _pending[_pendingCount++] = tag & 0x0F;
-    if (_pendingCount == 2) {
-        const uint8_t packed = static_cast<uint8_t>(_pending[0] << 4 | _pending[1]);
-        _packed.Write(&packed, 1, 1);
-        _pendingCount = 0;
-    }
+    engine::log("MsgHeadWriter::Push tag %d after the end of the tags", tag);
 }
 
 void MsgHeadWriter::finish()
@@ -22,8 +13,8 @@ void MsgHeadWriter::finish()
     if (_finished)
         return;
     // A lone pending tag shares its byte with the end tag; otherwise the end is a byte 0xFF.
-    const int ends = _pendingCount == 1 ? 1 : 2;
-    for (int i = 0; i < ends; ++i)
+    Push(msgwire::kTagEnd);
+    if (_pendingCount == 1)
         Push(msgwire::kTagEnd);
     _finished = true;
 }
@@ -31,18 +22,18 @@ void MsgHeadWriter::finish()
 std::string MsgHeadWriter::GetData()
 {
     finish();
-    return std::string(reinterpret_cast<const char*>(_packed.GetData()), _packed.GetLength());
+    return std::string(_packed.begin(), _packed.end());
 }
 
 int MsgHeadWriter::GetDataSize()
 {
     finish();
-    return _packed.GetLength();
+    return static_cast<int>(_packed.size());
 }
 
 void MsgHeadWriter::Reset()
 {
     _pendingCount = 0;
-    _packed = CDataWriteBuff();
+    _packed.clear();
     _finished = false;
 }

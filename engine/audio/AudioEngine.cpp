@@ -15,7 +15,9 @@ namespace engine {
 namespace {
 
 struct AudioInstance {
+    // As the caller named it (what the finish callback reports), and its key in the cache.
     std::string path;
+    std::string cacheKey;
     Mix_Chunk* chunk = nullptr;
     int channel = -1;
     // What the caller wants now; startedLooping is how the mixer was told to play the chunk.
@@ -123,17 +125,14 @@ double secondsIntoPass(const AudioInstance& instance)
 int AudioEngine::play(const std::string& filePath, bool loop, float volume)
 {
     auto& state = audio();
-    if (filePath.empty()) {
-        log("AudioEngine::play: empty path");
-        return INVALID_AUDIO_ID;
-    }
     if (!ensureDevice())
         return INVALID_AUDIO_ID;
     if (getPlayingAudioCount() >= state.maxInstances) {
         log("AudioEngine::play: %d sounds already playing, %s not started", state.maxInstances, filePath.c_str());
         return INVALID_AUDIO_ID;
     }
-    Mix_Chunk* chunk = state.cache.load(filePath);
+    std::string cacheKey = AudioCache::keyFor(filePath);
+    Mix_Chunk* chunk = cacheKey.empty() ? nullptr : state.cache.load(cacheKey);
     if (!chunk)
         return INVALID_AUDIO_ID;
     const int audioId = state.nextId;
@@ -145,7 +144,7 @@ int AudioEngine::play(const std::string& filePath, bool loop, float volume)
         return INVALID_AUDIO_ID;
     }
     ++state.nextId;
-    state.instances.emplace(audioId, AudioInstance{filePath, chunk, channel, loop, loop, clampVolume(volume), {}});
+    state.instances.emplace(audioId, AudioInstance{filePath, std::move(cacheKey), chunk, channel, loop, loop, clampVolume(volume), {}});
     return audioId;
 }
 
@@ -269,19 +268,23 @@ void AudioEngine::setFinishCallback(int audioId, FinishCallback callback)
 
 bool AudioEngine::preload(const std::string& filePath)
 {
-    return !filePath.empty() && ensureDevice() && audio().cache.load(filePath) != nullptr;
+    if (!ensureDevice())
+        return false;
+    const std::string cacheKey = AudioCache::keyFor(filePath);
+    return !cacheKey.empty() && audio().cache.load(cacheKey) != nullptr;
 }
 
 void AudioEngine::uncache(const std::string& filePath)
 {
     auto& state = audio();
+    const std::string cacheKey = AudioCache::keyFor(filePath);
     for (auto it = state.instances.begin(); it != state.instances.end();) {
         auto next = std::next(it);
-        if (it->second.path == filePath)
+        if (it->second.cacheKey == cacheKey)
             stopInstance(it);
         it = next;
     }
-    state.cache.drop(filePath);
+    state.cache.drop(cacheKey);
 }
 
 void AudioEngine::uncacheAll()

@@ -1,5 +1,6 @@
 #include "engine/network/HttpClient.h"
 
+#include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 
 #include <curl/curl.h>
@@ -61,23 +62,46 @@ void HttpClient::send(HttpRequest request)
     Job job{std::move(request), currentSettings()};
     std::lock_guard lock(_mutex);
     _queue.push_back(std::move(job));
-    if (_idleWorkers == 0 && _workers.size() < kMaxWorkers)
-        _workers.emplace_back(&HttpClient::workerLoop, this);
-    else
+    if (_idleWorkers > 0 || _workers.size() >= kMaxWorkers) {
         _wake.notify_one();
+        return;
+    }
+    try {
+        _workers.emplace_back(&HttpClient::workerLoop, this);
+    } catch (const std::system_error& error) {
+        log("HttpClient: cannot start a worker: %s", error.what());
+        if (!_workers.empty()) {
+            _wake.notify_one();
+            return;
+        }
+        failUnsent(std::move(_queue.back().request), error);
+        _queue.pop_back();
+    }
 }
 
 void HttpClient::sendImmediate(HttpRequest request)
 {
-    Job job{std::move(request), currentSettings()};
+    auto job = std::make_shared<Job>(Job{std::move(request), currentSettings()});
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(_mutex);
     reapFinishedImmediates();
-    std::thread thread([this, done, job = std::move(job)]() mutable {
-        run(std::move(job));
-        done->store(true);
-    });
-    _immediates.push_back({std::move(thread), std::move(done)});
+    try {
+        std::thread thread([this, job, done] {
+            run(std::move(*job));
+            done->store(true);
+        });
+        _immediates.push_back({std::move(thread), std::move(done)});
+    } catch (const std::system_error& error) {
+        log("HttpClient: cannot start a thread: %s", error.what());
+        failUnsent(std::move(job->request), error);
+    }
+}
+
+void HttpClient::failUnsent(HttpRequest request, const std::system_error& error)
+{
+    auto response = std::make_shared<HttpResponse>(std::move(request));
+    response->setErrorBuffer(std::string("cannot start the request: ") + error.what());
+    deliver(std::move(response));
 }
 
 // Called with the mutex held; a finished thread joins at once.
@@ -109,15 +133,22 @@ void HttpClient::workerLoop()
     }
 }
 
-// The response (with the request and its callback) ends its life on the main thread, so whatever
-// the callback holds is released there too.
 void HttpClient::run(Job job)
 {
     auto response = std::make_shared<HttpResponse>(performHttpRequest(std::move(job.request), job.settings, _cancelled));
+    // Cancelled by the shut-down: nobody is answered, but the request is still released on the
+    // main thread.
     if (_cancelled.load()) {
         runOnMainThread([response = std::move(response)] {});
         return;
     }
+    deliver(std::move(response));
+}
+
+// The response (with the request and its callback) ends its life on the main thread, so whatever
+// the callback holds is released there too.
+void HttpClient::deliver(std::shared_ptr<HttpResponse> response)
+{
     runOnMainThread([response = std::move(response)] {
         if (const auto& callback = response->getHttpRequest().getResponseCallback())
             callback(*response);

@@ -13,6 +13,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,8 @@ private:
     HttpTransferSettings currentSettings() const;
     void workerLoop();
     void run(Job job);
+    void deliver(std::shared_ptr<HttpResponse> response);
+    void failUnsent(HttpRequest request, const std::system_error& error);
     void reapFinishedImmediates();
 
     mutable std::mutex _mutex;

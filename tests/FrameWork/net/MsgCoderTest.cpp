@@ -1,4 +1,4 @@
-#include "HexBytes.h"
+#include "CodecTestSupport.h"
 
 #include "FrameWork/net/CStreamBuff.h"
 #include "FrameWork/net/MsgCoder.h"
@@ -26,6 +26,7 @@ protected:
     std::string content() { return encoded().substr(5); }
 
     MsgCoder* coder = MsgCoder::GetInstance();
+    codectest::ScriptMsgErrors errors;
 };
 
 } // namespace
@@ -140,6 +141,7 @@ TEST_F(MsgCoderTest, StreamThatDoesNotCompressIsSentAsItIs)
     engine::RefPtr<CStreamBuff> stream(CStreamBuff::createWithBytes(plain.data(), plain.size()));
     engine::LogCapture log;
     coder->PushStream(stream.get());
+    EXPECT_EQ(errors.texts(), std::vector<std::string>{"MsgCoder Err1--MsgCoder::PushStream,CStreamBuff err!"});
     EXPECT_TRUE(log.contains("MsgCoder Err1--MsgCoder::PushStream, CStreamBuff err!"));
     const std::string bytes = content();
     EXPECT_EQ(toHex(bytes.substr(0, 3)), "CF FF F0");
@@ -177,10 +179,14 @@ TEST_F(MsgCoderTest, ContentThatCannotBeExpressedIsRefusedUntilReset)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         coder->Reset();
+        errors.clear();
         engine::LogCapture log;
         c.push(*coder);
         coder->PushInt(5);
-        EXPECT_EQ(log.count(c.error), 1u) << "reported once";
+        const auto reported = errors.texts();
+        ASSERT_EQ(reported.size(), 1u) << "reported once";
+        EXPECT_EQ(reported[0].rfind(c.error, 0), 0u) << reported[0];
+        EXPECT_TRUE(log.contains(reported[0]));
         EXPECT_TRUE(coder->IsRefused());
         uint32_t length = 99;
         EXPECT_EQ(coder->ToBinary(1, 0, length), nullptr);

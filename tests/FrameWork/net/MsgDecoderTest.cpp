@@ -1,4 +1,4 @@
-#include "HexBytes.h"
+#include "CodecTestSupport.h"
 
 #include "FrameWork/net/CStreamBuff.h"
 #include "FrameWork/net/MsgCoder.h"
@@ -24,6 +24,7 @@ protected:
     }
 
     engine::RefPtr<MsgDecoder> decoder{MsgDecoder::create()};
+    codectest::ScriptMsgErrors errors;
 };
 
 } // namespace
@@ -108,6 +109,7 @@ TEST_F(MsgDecoderTest, EveryPopErrorIsReportedAndSaysWhere)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pops);
         ASSERT_TRUE(decoder->Decode(message));
+        errors.clear();
         engine::LogCapture log;
         for (const char* p = c.pops; *p; ++p) {
             switch (*p) {
@@ -118,25 +120,25 @@ TEST_F(MsgDecoderTest, EveryPopErrorIsReportedAndSaysWhere)
             case 'n': decoder->PopArrayLength(); break;
             }
         }
-        ASSERT_FALSE(log.lines().empty());
-        EXPECT_EQ(log.lines().back(), c.error);
+        EXPECT_EQ(errors.last(), c.error);
+        EXPECT_TRUE(log.contains(c.error)) << "and logged";
     }
 }
 
 TEST_F(MsgDecoderTest, WrongKindAdvancesAndLostDoesNot)
 {
     ASSERT_TRUE(decoder->Decode(kExample));
-    engine::LogCapture log;
     EXPECT_EQ(decoder->PopString(), "") << "an integer stands first";
-    EXPECT_TRUE(log.contains("MsgCoder Err5--[11015]protocal not string at 1 pos"));
+    EXPECT_EQ(errors.last(), "MsgCoder Err5--[11015]protocal not string at 1 pos");
     EXPECT_EQ(decoder->PopInt(), 300) << "the mismatch moved on";
     EXPECT_EQ(decoder->PopStream(), nullptr);
     EXPECT_EQ(decoder->PopInt(), 0) << "the end node is popped like a value";
-    EXPECT_TRUE(log.contains("MsgCoder Err3--[11015]protocal not int at 4 pos"));
-    log.clear();
+    EXPECT_EQ(errors.last(), "MsgCoder Err3--[11015]protocal not int at 4 pos");
+    errors.clear();
     EXPECT_EQ(decoder->PopInt(), 0);
     EXPECT_EQ(decoder->PopInt(), 0);
-    EXPECT_EQ(log.count("MsgCoder Err2--[11015]protocal lost in 5 pos"), 2u) << "past the end it stays put";
+    EXPECT_EQ(errors.texts(), std::vector<std::string>(2, "MsgCoder Err2--[11015]protocal lost in 5 pos"))
+        << "past the end it stays put";
     EXPECT_EQ(decoder->PopString(), "");
     EXPECT_EQ(decoder->PopArrayLength(), 0);
     CStreamBuff* lost = decoder->PopStream();
@@ -148,9 +150,8 @@ TEST_F(MsgDecoderTest, WrongKindAdvancesAndLostDoesNot)
 TEST_F(MsgDecoderTest, IntegerPoppedWhereAStringStandsIsZeroAndTheNextPopMovesOn)
 {
     ASSERT_TRUE(decoder->Decode(hex("00 0B 00 2B 07 61 F0 02 61 62 05"))); // "ab", 5
-    engine::LogCapture log;
     EXPECT_EQ(decoder->PopInt(), 0);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"MsgCoder Err3--[11015]protocal not int at 1 pos"});
+    EXPECT_EQ(errors.texts(), std::vector<std::string>{"MsgCoder Err3--[11015]protocal not int at 1 pos"});
     EXPECT_EQ(decoder->PopInt(), 5);
 }
 
@@ -230,7 +231,7 @@ TEST_F(MsgDecoderTest, MalformedLengthFieldsAreHandled)
     EXPECT_EQ(decoder->GetNodeCount(), 0u) << "a length below 5 has no values";
     EXPECT_TRUE(log.contains("length 4 below 5"));
     EXPECT_EQ(decoder->PopInt(), 0);
-    EXPECT_TRUE(log.contains("MsgCoder Err2--[11015]protocal lost in 1 pos"));
+    EXPECT_EQ(errors.last(), "MsgCoder Err2--[11015]protocal lost in 1 pos");
 
     EXPECT_FALSE(decoder->Decode(hex("00 0D 00")));
     EXPECT_EQ(decoder->GetNodeCount(), 0u);

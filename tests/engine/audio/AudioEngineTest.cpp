@@ -3,6 +3,7 @@
 #include "SoundFixtures.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
+#include "engine/resources/FileUtils.h"
 #include "support/MainThreadWait.h"
 #include "support/TempDir.h"
 
@@ -374,6 +375,24 @@ TEST_F(AudioEngineTest, UncacheStopsTheFileAndDecodesItAgainNextTime)
     EXPECT_TRUE(finishes.empty());
 }
 
+TEST_F(AudioEngineTest, RelativeNamesAreFoundThroughTheSearchPaths)
+{
+    engine::FileUtils::getInstance().setSearchPaths({dir.str()});
+    writeWav("sound/tone.wav", {.seconds = 0.1});
+    const int id = AudioEngine::play("sound/tone.wav");
+    ASSERT_GE(id, 1);
+    std::vector<Finish> finishes;
+    watchFinish(id, finishes);
+    ASSERT_TRUE(testsupport::drainUntil([&] { return !finishes.empty(); }));
+    EXPECT_EQ(finishes[0].path, "sound/tone.wav");
+
+    // The same file named by its full path shares the cache entry, so either name drops it.
+    const int byFullPath = AudioEngine::play(dir.file("sound/tone.wav").string(), true);
+    AudioEngine::uncache("sound/tone.wav");
+    EXPECT_EQ(AudioEngine::getState(byFullPath), AudioState::ERROR);
+    engine::FileUtils::destroyInstance();
+}
+
 TEST_F(AudioEngineTest, UnplayableFilesGiveTheInvalidId)
 {
     const struct {
@@ -382,7 +401,7 @@ TEST_F(AudioEngineTest, UnplayableFilesGiveTheInvalidId)
     } cases[] = {
         {"", "empty path"},
         {dir.file("missing.wav").string(), "cannot read"},
-        {dir.write("empty.wav", ""), "empty file"},
+        {dir.write("empty.wav", ""), "cannot read"},
         {dir.write("noise.ogg", std::string(4096, '\x5a')), "cannot decode"},
         {dir.write("cut.wav", soundfixtures::makeWav({.seconds = 0.2}).substr(0, 30)), "cannot decode"},
     };
