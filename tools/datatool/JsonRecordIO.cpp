@@ -22,8 +22,11 @@ std::string shortestFloatText(float v)
         if (std::strtof(text, nullptr) == v)
             break;
     }
-    // JSON numbers need a digit before a dot or exponent, which %g always gives.
-    return text;
+    // A whole value keeps a decimal point, so it reads back as a decimal (and -0 keeps its sign).
+    std::string out = text;
+    if (out.find_first_of(".e") == std::string::npos)
+        out += ".0";
+    return out;
 }
 
 std::string hexOf(const std::string& bytes)
