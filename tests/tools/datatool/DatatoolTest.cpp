@@ -1,4 +1,8 @@
+#include "FrameWork/FW_GameScene/CMapResLinkMgr.h"
+#include "FrameWork/battle/CBevTreeDataMgr.h"
+#include "FrameWork/battle/CDungeonDataMgr.h"
 #include "FrameWork/battle/CSkillDataMgr.h"
+#include "FrameWork/battle/CStoryDataMgr.h"
 #include "FrameWork/battle/TestFileBytes.h"
 #include "support/TempDir.h"
 
@@ -106,6 +110,48 @@ TEST_F(Datatool, DemoSourcesRoundTrip)
         ASSERT_EQ(run({"to-json", path("second.bin"), path("second.json")}).exitCode, 0);
         EXPECT_EQ(read("second.json"), read("first.json"));
     }
+}
+
+TEST_F(Datatool, TheGameReadsWhatItWrites)
+{
+    const auto build = [&](const char* source) {
+        const RunResult r = run({"to-bin", demoData(source), path("demo.bin")});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return read("demo.bin");
+    };
+    std::string bytes = build("skills.json");
+    CSkillDataMgr skills;
+    ASSERT_EQ(skills.LoadFromBytes(bytes.data(), unsigned(bytes.size())), DataFileResult::Complete);
+    EXPECT_EQ(skills.GetSkillData(1001)->name, "Slash");
+    EXPECT_EQ(skills.GetSkillData(1001)->steps[0].startTime, 0.15f);
+    EXPECT_EQ(SColorIntSplit(skills.GetSkillData(1001)->steps[0].binds[0].GetParam(11)).green, 0xE0);
+    EXPECT_EQ(skills.GetSkillData(1003)->startBinds.binds[1].GetParam(2), 12);
+
+    bytes = build("bev_tree.json");
+    CBevTreeDataMgr trees;
+    ASSERT_EQ(trees.LoadFromBytes(bytes.data(), unsigned(bytes.size())), DataFileResult::Complete);
+    const CBevTreeNode* useSkill = trees.GetNodeFormTree(trees.GetBevTree(1), 121);
+    ASSERT_NE(useSkill, nullptr);
+    EXPECT_EQ(useSkill->name(), "useSkill");
+    EXPECT_EQ(useSkill->getParaByOrder(0), 1001);
+
+    bytes = build("dungeon.json");
+    CDungeonDataMgr dungeons;
+    ASSERT_EQ(dungeons.LoadFromBytes(bytes.data(), unsigned(bytes.size())), DataFileResult::Complete);
+    EXPECT_EQ(dungeons.find(1)->GetMonNumByMonID(501), 5);
+    EXPECT_EQ(dungeons.find(1)->GetMaxTargetID(), 1);
+
+    bytes = build("story.json");
+    CStoryDataMgr stories;
+    ASSERT_EQ(stories.LoadFromBytes(bytes.data(), unsigned(bytes.size())), DataFileResult::Complete);
+    EXPECT_EQ(stories.find(1)->changemapid(), 2);
+
+    bytes = build("res_link.json");
+    CMapResLinkMgr links;
+    ASSERT_EQ(links.LoadFromBytes(bytes.data(), unsigned(bytes.size())), DataFileResult::Complete);
+    int resId = 0, kind = 0;
+    links.getResLink(2, resId, kind);
+    EXPECT_EQ(kind, 2);
 }
 
 TEST_F(Datatool, NewestBinaryComesBackByteForByte)
