@@ -1,6 +1,23 @@
 #include "FrameWork/FW_Util/DataReadBuff.h"
 
+#include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
+
+#include <climits>
 #include <cstring>
+
+CDataReadBuff::CDataReadBuff(const std::string& path, unsigned char*) { Load(path); }
+
+bool CDataReadBuff::Load(const std::string& path)
+{
+    _owned = engine::FileUtils::getInstance().getDataFromFile(path);
+    if (_owned.size() > UINT_MAX) {
+        engine::log("<CDataReadBuff>%s is too large", path.c_str());
+        _owned.clear();
+    }
+    Init(_owned.data(), static_cast<unsigned>(_owned.size()));
+    return _size > 0;
+}
 
 void CDataReadBuff::Init(const void* data, unsigned size)
 {

@@ -4,12 +4,17 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class CDataReadBuff {
 public:
     CDataReadBuff() = default;
     // Reads the block without owning it: the caller keeps it alive while reading and frees it after.
     CDataReadBuff(const void* data, unsigned size) { Init(data, size); }
+    // Loads the whole file through the engine's file utilities (search paths, update folders, asset
+    // packs). A missing or empty file gives an empty buffer. The buffer keeps the loaded bytes and
+    // frees them when it is destroyed; the second argument is not used.
+    CDataReadBuff(const std::string& path, unsigned char* unused);
 
     CDataReadBuff(const CDataReadBuff&) = delete;
     CDataReadBuff& operator=(const CDataReadBuff&) = delete;
@@ -17,6 +22,8 @@ public:
     CDataReadBuff& operator=(CDataReadBuff&&) noexcept = default;
 
     void Init(const void* data, unsigned size);
+    // Loads the whole file as the path constructor does; false when it is missing or empty.
+    bool Load(const std::string& path);
 
     // Copies elemSize x count bytes; false (nothing copied, position kept) when fewer remain.
     bool Read(void* dst, unsigned elemSize, unsigned count);
@@ -50,5 +57,6 @@ private:
     const unsigned char* _data = nullptr;
     unsigned _size = 0;
     unsigned _pos = 0;
+    std::vector<unsigned char> _owned; // the bytes the path constructor loaded
     bool _shortRead = false;
 };

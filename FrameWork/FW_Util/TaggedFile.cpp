@@ -1,5 +1,11 @@
 #include "FrameWork/FW_Util/TaggedFile.h"
 
+bool TaggedFileReader::open(const std::string& path, std::string_view tag, TaggedLayout layout)
+{
+    _buff.Load(path);
+    return readEnvelope(tag, layout);
+}
+
 bool TaggedFileReader::openBytes(const void* data, unsigned size, std::string_view tag, TaggedLayout layout)
 {
     _buff.Init(data, size);
@@ -19,7 +25,7 @@ bool TaggedFileReader::readEnvelope(std::string_view tag, TaggedLayout layout)
     _hasTag = stored == tag;
     if (!_hasTag) {
         if (layout != TaggedLayout::OptionalTagVersion) {
-            _buff.Init(nullptr, 0);
+            _buff = CDataReadBuff();
             return false;
         }
         _buff.Seek(0, 0);

@@ -24,8 +24,11 @@ enum class TaggedLayout {
 
 class TaggedFileReader {
 public:
-    // Reads the envelope of bytes that the caller keeps alive while reading. False when the block
-    // is empty or a required tag differs; nothing is then to be read.
+    // Loads the whole file through the engine's file utilities (full path resolution, update
+    // folders, asset packs) and reads the envelope. False when the file is missing or empty or a
+    // required tag differs; nothing is then to be read.
+    bool open(const std::string& path, std::string_view tag, TaggedLayout layout = TaggedLayout::TagVersionCount);
+    // The same for bytes that the caller keeps alive while reading.
     bool openBytes(const void* data, unsigned size, std::string_view tag,
                    TaggedLayout layout = TaggedLayout::TagVersionCount);
 

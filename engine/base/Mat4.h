@@ -9,6 +9,10 @@ struct Vec3 {
     float x = 0, y = 0, z = 0;
 };
 
+struct Vec4 {
+    float x = 0, y = 0, z = 0, w = 0;
+};
+
 struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 

@@ -245,7 +245,11 @@ Vec2 GLView::frameToDesign(Vec2 p) const
 
 std::vector<uint8_t> GLView::readPixels() const
 {
-    const int w = int(_frameSize.width), h = int(_frameSize.height);
+    return readFramebufferPixels(int(_frameSize.width), int(_frameSize.height));
+}
+
+std::vector<uint8_t> GLView::readFramebufferPixels(int w, int h)
+{
     std::vector<uint8_t> pixels(size_t(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -1,6 +1,7 @@
 #include "FrameWork/FW_Util/DataReadBuff.h"
 #include "FrameWork/FW_Util/DataWriteBuff.h"
 
+#include "engine/resources/FileUtils.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,29 @@ TEST(CDataWriteBuff, SaveToFileWritesTheLengthBytesOrNothing)
 
     EXPECT_FALSE(w.SaveToFile(dir.file("missing/out.bin").string()));
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+TEST(CDataReadBuff, PathConstructorLoadsThroughTheFileSearchAndOwnsTheBytes)
+{
+    testsupport::TempDir dir;
+    dir.write("assets/data/sample.bin", std::string("\x02\0\0\0hi", 6));
+    engine::FileUtils::getInstance().addSearchPath(dir.str());
+
+    CDataReadBuff loaded("assets/data/sample.bin", nullptr);
+    CDataReadBuff moved = std::move(loaded);
+    std::string s;
+    moved.PopString(s);
+    EXPECT_EQ(s, "hi");
+    EXPECT_EQ(moved.GetSize(), 6u);
+
+    CDataReadBuff missing("assets/data/none.bin", nullptr);
+    EXPECT_EQ(missing.GetSize(), 0u);
+    int32_t v = 9;
+    missing.PopValue(v);
+    EXPECT_EQ(v, 9);
+
+    dir.write("assets/data/empty.bin", "");
+    EXPECT_FALSE(CDataReadBuff().Load("assets/data/empty.bin"));
 }
 
 } // namespace

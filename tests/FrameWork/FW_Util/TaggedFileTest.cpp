@@ -185,18 +185,25 @@ TEST(TaggedFile, TagOnlyLeavesTheRestToTheReader)
     EXPECT_FALSE(reader.openBytes(bytes.data(), static_cast<unsigned>(bytes.size()), "TileEy", TaggedLayout::TagOnly));
 }
 
-TEST(TaggedFile, SavedFileReadsBack)
+TEST(TaggedFile, SavedFileReadsBackThroughTheFileUtilities)
 {
     testsupport::TempDir dir;
     TaggedFileWriter writer("SampleInfo", 3, 1);
     SampleRecord{4, "four", {8}, 4.0f}.write(writer.buff(), 3);
     const std::string path = dir.file("sample.bin").string();
     ASSERT_TRUE(writer.save(path));
-    const std::string bytes = testsupport::readWholeFile(path);
     TaggedFileReader reader;
-    ASSERT_TRUE(reader.openBytes(bytes.data(), static_cast<unsigned>(bytes.size()), "SampleInfo"));
+    ASSERT_TRUE(reader.open(path, "SampleInfo"));
     EXPECT_EQ(reader.version(), 3);
     EXPECT_EQ(reader.count(), 1);
+    SampleRecord back;
+    reader.readRecords([&](CDataReadBuff& buff) { back.read(buff, reader.version()); });
+    EXPECT_EQ(back.name, "four");
+    EXPECT_EQ(back.targets, (std::vector<int32_t>{8}));
+
+    EXPECT_FALSE(reader.open(path, "SkillInfo"));
+    EXPECT_FALSE(reader.open(dir.file("none.bin").string(), "SampleInfo"));
+    EXPECT_FALSE(reader.hasMore());
 }
 
 } // namespace

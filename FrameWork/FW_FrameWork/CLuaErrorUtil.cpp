@@ -1,0 +1,63 @@
+#include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
+
+#include "engine/base/Log.h"
+#include "engine/script/BindingErrors.h"
+#include "engine/script/LuaEngine.h"
+
+#include <string>
+
+namespace {
+// Handles are positive; -1 (and in places 0) means no handler.
+bool isHandler(int handler) { return handler > 0; }
+}
+
+CLuaErrorUtil* CLuaErrorUtil::instance()
+{
+    static CLuaErrorUtil* reporter = new CLuaErrorUtil();
+    return reporter;
+}
+
+CLuaErrorUtil::CLuaErrorUtil() { createLabel(); }
+
+void CLuaErrorUtil::createLabel() {}
+
+void CLuaErrorUtil::init()
+{
+    engine::clearBindingErrorFlag();
+    initDelegate();
+    _errorHandler = -1;
+    _msgErrorHandler = -1;
+}
+
+void CLuaErrorUtil::initDelegate()
+{
+    engine::LuaEngine::getInstance()->getLuaStack()->setErrorDelegate(this);
+    _delegateInstalled = true;
+}
+
+void CLuaErrorUtil::update()
+{
+    if (!isHandler(_errorHandler) || engine::bindingErrorFlag() != 1)
+        return;
+    const std::string text = "[LUA ERROR] " + engine::bindingErrorText();
+    // Cleared before the handler runs, so an error the handler itself causes is reported next frame.
+    engine::clearBindingErrorFlag();
+    engine::log("%s", text.c_str());
+    catchErrorMsg(text.c_str());
+}
+
+void CLuaErrorUtil::catchErrorMsg(const char* text) { report(_errorHandler, text); }
+
+void CLuaErrorUtil::catchMsgFunError(const char* text) { report(_msgErrorHandler, text); }
+
+void CLuaErrorUtil::report(int handler, const char* text)
+{
+    const char* shown = text ? text : "";
+    engine::log("%s", shown);
+    if (!isHandler(handler))
+        return;
+    engine::log(">>>CLuaErrorUtil::catchErrorMsg");
+    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+    stack->pushString(shown);
+    stack->executeFunctionByHandler(handler, 1);
+}

@@ -1,0 +1,17 @@
+#include "FrameWork/FW_FrameWork/CUtilDelegate.h"
+
+#include "engine/base/Clock.h"
+
+#include <ctime>
+
+int64_t CUtilDelegate::milliSecondNow() { return engine::Clock::nowMs(); }
+
+int CUtilDelegate::SecondCurDay()
+{
+    const time_t now = static_cast<time_t>(engine::Clock::nowSeconds());
+    tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+int CUtilDelegate::SetClipData(const char*) { return 0; }

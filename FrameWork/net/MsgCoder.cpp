@@ -1,0 +1,191 @@
+#include "FrameWork/net/MsgCoder.h"
+
+#include "FrameWork/net/CStreamBuff.h"
+#include "FrameWork/net/CodecError.h"
+#include "FrameWork/net/CompressBuff.h"
+#include "FrameWork/net/NetByteOrder.h"
+#include "engine/base/Log.h"
+
+#include <cstring>
+
+using namespace msgwire;
+
+namespace {
+MsgCoder* g_coder = nullptr;
+}
+
+MsgCoder* MsgCoder::GetInstance()
+{
+    if (!g_coder)
+        g_coder = new MsgCoder();
+    return g_coder;
+}
+
+void MsgCoder::DestroyInstance()
+{
+    delete g_coder;
+    g_coder = nullptr;
+}
+
+void MsgCoder::Reset()
+{
+    _head.Reset();
+    _bodyLength = 0;
+    _refused = false;
+}
+
+void MsgCoder::PushInt(int64_t value)
+{
+    const uint64_t v = static_cast<uint64_t>(value);
+    if (value == 0)
+        beginValue(kTagZero, 0);
+    else if (value >= (int64_t{1} << 32))
+        pushNumber(kTagInt48, v, 6); // the top 16 bits have no room on the wire
+    else if (value < 0 || value <= 0xFF)
+        pushNumber(kTagInt8, v, 1); // a negative value goes as its lowest byte
+    else if (value <= 0xFFFF)
+        pushNumber(kTagInt16, v, 2);
+    else if (value <= 0xFFFFFF)
+        pushNumber(kTagInt24, v, 3);
+    else
+        pushNumber(kTagInt32, v, 4);
+}
+
+void MsgCoder::PushString(const std::string& text)
+{
+    if (_refused)
+        return;
+    const size_t size = text.size();
+    if (size > kMaxStringSize) {
+        refuse(codecText("MsgCoder Err10--MsgCoder::PushString,string of %zu bytes over 65535", size));
+        return;
+    }
+    if (size == 0) {
+        beginValue(kTagEmptyString, 0);
+        return;
+    }
+    const int width = size <= 0xFF ? 1 : 2;
+    if (!beginValue(width == 1 ? kTagString8 : kTagString16, width + size))
+        return;
+    writeNumber(size, width);
+    writeBytes(text.data(), size);
+}
+
+void MsgCoder::PushStream(CStreamBuff* stream)
+{
+    if (_refused)
+        return;
+    if (!stream) {
+        refuse("MsgCoder Err12--MsgCoder::PushStream,no stream");
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(stream->GetBuff());
+    const size_t size = static_cast<size_t>(stream->GetSize());
+    const long compressed = compressToScratch(bytes, size);
+    if (compressed >= 0) {
+        if (beginValue(kTagStream, 2 + static_cast<size_t>(compressed))) {
+            writeNumber(static_cast<uint64_t>(compressed), 2);
+            writeBytes(g_compressBuff, static_cast<size_t>(compressed));
+        }
+        return;
+    }
+    if (size > kMaxMessageSize) {
+        refuse(codecText("MsgCoder Err12--MsgCoder::PushStream,stream of %zu bytes over 65535", size));
+        return;
+    }
+    // The receiver fails to decompress these and takes them as they are.
+    if (!beginValue(kTagStream, 2 + size))
+        return;
+    writeNumber(size, 2);
+    writeBytes(bytes, size);
+    reportCodecError("MsgCoder Err1--MsgCoder::PushStream,CStreamBuff err!",
+                     "MsgCoder Err1--MsgCoder::PushStream, CStreamBuff err!");
+}
+
+void MsgCoder::BeginList(int fieldCount, int count)
+{
+    if (_refused)
+        return;
+    if (count <= 0) {
+        beginValue(kTagEmptyList, 0);
+        return;
+    }
+    if (count > kMaxListCount || fieldCount < 0 || fieldCount > kMaxFieldCount) {
+        refuse(codecText("MsgCoder Err11--MsgCoder::BeginList,%d rows of %d fields cannot be sent", count,
+                         fieldCount));
+        return;
+    }
+    if (!beginValue(kTagList, 3))
+        return;
+    writeNumber(static_cast<uint64_t>(count), 2);
+    writeNumber(static_cast<uint64_t>(fieldCount), 1);
+}
+
+const char* MsgCoder::ToBinary(uint16_t protocol, uint8_t sequence, uint32_t& length)
+{
+    length = 0;
+    if (_refused) {
+        engine::log("MsgCoder::ToBinary protocol %d refused: its content cannot be sent", protocol);
+        return nullptr;
+    }
+    _head.finish();
+    const size_t tagBytes = static_cast<size_t>(_head.GetDataSize());
+    const size_t total = kHeaderSize + tagBytes + _bodyLength;
+    auto* out = reinterpret_cast<unsigned char*>(_output.data());
+    storeBigEndian(out, total, 2);
+    out[2] = sequence;
+    storeBigEndian(out + 3, protocol, 2);
+    std::memcpy(out + kHeaderSize, _head.FinishedBytes(), tagBytes);
+    std::memcpy(out + kHeaderSize + tagBytes, _body.data(), _bodyLength);
+    length = static_cast<uint32_t>(total);
+    return _output.data();
+}
+
+bool MsgCoder::beginValue(uint8_t tag, size_t valueBytes)
+{
+    if (_refused)
+        return false;
+    if (_head.IsFinished())
+        return refuseLatePush();
+    _head.Push(tag);
+    const size_t size = kHeaderSize + static_cast<size_t>(_head.GetFinishedSize()) + _bodyLength + valueBytes;
+    if (size > kMaxMessageSize)
+        return refuseTooLong(size);
+    return true;
+}
+
+void MsgCoder::pushNumber(uint8_t tag, uint64_t value, int width)
+{
+    if (beginValue(tag, static_cast<size_t>(width)))
+        writeNumber(value, width);
+}
+
+void MsgCoder::writeNumber(uint64_t value, int width)
+{
+    storeBigEndian(_body.data() + _bodyLength, value, width);
+    _bodyLength += static_cast<size_t>(width);
+}
+
+void MsgCoder::writeBytes(const void* bytes, size_t size)
+{
+    std::memcpy(_body.data() + _bodyLength, bytes, size);
+    _bodyLength += size;
+}
+
+void MsgCoder::refuse(const std::string& text)
+{
+    _refused = true;
+    reportCodecError(text);
+}
+
+bool MsgCoder::refuseLatePush()
+{
+    refuse("MsgCoder Err14--push after ToBinary without Reset");
+    return false;
+}
+
+bool MsgCoder::refuseTooLong(size_t size)
+{
+    refuse(codecText("MsgCoder Err13--message of %zu bytes over 65535", size));
+    return false;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// One received server message, decoded into value nodes that the scripts pop in order.
+
+#include "FrameWork/net/CStreamBuff.h"
+#include "FrameWork/net/CStringBuff.h"
+#include "engine/base/Ref.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CDataReadBuff;
+
+// One decoded value.
+struct client_msg_node {
+    enum Kind : int32_t { kInteger = 0, kString = 1, kList = 2, kStream = 3, kEnd = 255 };
+
+    int32_t kind = kEnd;
+    uint64_t value = 0;                 // kInteger
+    CStringBuff text;                   // kString
+    uint16_t fieldCount = 0;            // kList
+    uint16_t elementCount = 0;          // kList
+    engine::RefPtr<CStreamBuff> stream; // kStream, still compressed
+};
+
+// Type mismatches and pops past the end report an error text and return 0, "" or null, so a
+// script can read a shortened or changed message without failing.
+class MsgDecoder : public engine::Ref {
+public:
+    MsgDecoder() = default;
+    // A new decoder in the autorelease pool.
+    static MsgDecoder* create();
+
+    // Decodes the message at the start of the size bytes (its own length field says how many
+    // belong to it); never reads beyond size. A decoder that held a message starts afresh. False
+    // for a malformed message: too short for its header, a length field below 5 (no values), or
+    // fewer bytes than its length field (the values that are there are read).
+    bool Decode(const char* message, size_t size);
+    bool Decode(const std::string& message) { return Decode(message.data(), message.size()); }
+
+    int64_t PopInt();
+    std::string PopString();
+    // A new stream in the autorelease pool, decompressed.
+    CStreamBuff* PopStream();
+    // The element count in the high 16 bits, the field count in the low 16 bits.
+    uint32_t PopArray();
+    int PopArrayLength();
+
+    int GetProtocal() const { return _protocol; }
+    int GetNetIndex() const { return _netIndex; }
+    // Back to the first value, so the message can be read again.
+    void Reset() { _position = 0; }
+
+    // Decoded values, the end node included.
+    size_t GetNodeCount() const { return _nodes.size(); }
+
+private:
+    // The node at the position, or null (with the "lost" error reported) past the last one.
+    const client_msg_node* current(const char* lostFormat);
+    void reportAtPosition(const char* format);
+    void readNodes(CDataReadBuff& reader);
+
+    std::vector<client_msg_node> _nodes;
+    uint16_t _protocol = 0;
+    uint8_t _netIndex = 0;
+    int32_t _position = 0;
+};

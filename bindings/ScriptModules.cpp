@@ -1,0 +1,14 @@
+#include "bindings/ScriptModules.h"
+
+#include "FrameWork/FW_FrameWork/CVarMgr.h"
+#include "bindings/lua_luaFunction.h"
+#include "bindings/lua_util.h"
+
+// The fixed order is loader, effect, chara, battle, frameWork, gamescene, luaFunction, net, util,
+// sound: each module's unit takes its place in this list when its subsystem is built.
+void registerScriptModules(lua_State* L)
+{
+    lua_register_luaFunction(L);
+    lua_register_util(L);
+    CVarMgr::instance()->setLuaState(L);
+}

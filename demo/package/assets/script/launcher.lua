@@ -1,0 +1,2 @@
+-- The demo's launcher: the first script the client runs.
+print("demo launcher started")

@@ -1,0 +1,302 @@
+#include "engine/audio/AudioEngine.h"
+
+#include "engine/audio/AudioCache.h"
+#include "engine/audio/MixerChannels.h"
+#include "engine/base/Log.h"
+
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace engine {
+
+namespace {
+
+struct AudioInstance {
+    // As the caller named it (what the finish callback reports), and its key in the cache.
+    std::string path;
+    std::string cacheKey;
+    Mix_Chunk* chunk = nullptr;
+    int channel = -1;
+    // What the caller wants now; startedLooping is how the mixer was told to play the chunk.
+    bool loop = false;
+    bool startedLooping = false;
+    float volume = 1.0f;
+    AudioEngine::FinishCallback onFinish;
+};
+
+struct AudioEngineState {
+    MixerChannels channels;
+    AudioCache cache;
+    std::map<int, AudioInstance> instances;
+    int nextId = 1;
+    int maxInstances = AudioEngine::DEFAULT_MAX_INSTANCES;
+    bool deviceFailed = false;
+
+    ~AudioEngineState() { closeDevice(); }
+
+    void stopAll()
+    {
+        for (auto& [id, instance] : instances) {
+            channels.halt(instance.channel);
+            channels.release(instance.channel);
+        }
+        instances.clear();
+    }
+
+    // Chunks are freed while no channel plays them, then the device closes.
+    void closeDevice()
+    {
+        stopAll();
+        cache.dropAll();
+        channels.close();
+    }
+};
+
+AudioEngineState& audio()
+{
+    static AudioEngineState state;
+    return state;
+}
+
+AudioInstance* findInstance(int audioId)
+{
+    auto& instances = audio().instances;
+    const auto found = instances.find(audioId);
+    return found == instances.end() ? nullptr : &found->second;
+}
+
+float clampVolume(float volume) { return std::clamp(volume, 0.0f, 1.0f); }
+
+// Main thread: the mixer reported that the sound's channel stopped on its own (or an expiry
+// asked for it). A sound switched to looping while it played starts its next pass instead.
+void onSoundEnded(int audioId)
+{
+    auto& state = audio();
+    const auto found = state.instances.find(audioId);
+    if (found == state.instances.end())
+        return;
+    AudioInstance& instance = found->second;
+    if (instance.loop && state.channels.start(instance.channel, instance.chunk, true, instance.volume)) {
+        instance.startedLooping = true;
+        return;
+    }
+    AudioInstance ended = std::move(instance);
+    state.instances.erase(found);
+    state.channels.release(ended.channel);
+    if (ended.onFinish)
+        ended.onFinish(audioId, ended.path);
+}
+
+// A device that failed to open is not retried on every sound (and logged every time) until end().
+bool ensureDevice()
+{
+    auto& state = audio();
+    if (state.channels.isOpen())
+        return true;
+    if (state.deviceFailed)
+        return false;
+    state.deviceFailed = !state.channels.open(&onSoundEnded);
+    return !state.deviceFailed;
+}
+
+void stopInstance(std::map<int, AudioInstance>::iterator instance)
+{
+    auto& state = audio();
+    state.channels.halt(instance->second.channel);
+    state.channels.release(instance->second.channel);
+    state.instances.erase(instance);
+}
+
+double secondsIntoPass(const AudioInstance& instance)
+{
+    const auto& channels = audio().channels;
+    const double played = channels.secondsPlayed(instance.channel);
+    const double duration = channels.durationOf(instance.chunk);
+    if (duration <= 0)
+        return 0;
+    return instance.startedLooping ? std::fmod(played, duration) : std::min(played, duration);
+}
+
+}
+
+int AudioEngine::play(const std::string& filePath, bool loop, float volume)
+{
+    auto& state = audio();
+    if (!ensureDevice())
+        return INVALID_AUDIO_ID;
+    if (getPlayingAudioCount() >= state.maxInstances) {
+        log("AudioEngine::play: %d sounds already playing, %s not started", state.maxInstances, filePath.c_str());
+        return INVALID_AUDIO_ID;
+    }
+    std::string cacheKey = AudioCache::keyFor(filePath);
+    Mix_Chunk* chunk = cacheKey.empty() ? nullptr : state.cache.load(cacheKey);
+    if (!chunk)
+        return INVALID_AUDIO_ID;
+    const int audioId = state.nextId;
+    const int channel = state.channels.acquire(audioId);
+    if (channel < 0)
+        return INVALID_AUDIO_ID;
+    if (!state.channels.start(channel, chunk, loop, volume)) {
+        state.channels.release(channel);
+        return INVALID_AUDIO_ID;
+    }
+    ++state.nextId;
+    state.instances.emplace(audioId, AudioInstance{filePath, std::move(cacheKey), chunk, channel, loop, loop, clampVolume(volume), {}});
+    return audioId;
+}
+
+void AudioEngine::pause(int audioId)
+{
+    if (const AudioInstance* instance = findInstance(audioId))
+        audio().channels.pause(instance->channel);
+}
+
+void AudioEngine::resume(int audioId)
+{
+    if (const AudioInstance* instance = findInstance(audioId))
+        audio().channels.resume(instance->channel);
+}
+
+void AudioEngine::stop(int audioId)
+{
+    auto& instances = audio().instances;
+    if (const auto found = instances.find(audioId); found != instances.end())
+        stopInstance(found);
+}
+
+void AudioEngine::pauseAll()
+{
+    for (const auto& [id, instance] : audio().instances)
+        audio().channels.pause(instance.channel);
+}
+
+void AudioEngine::resumeAll()
+{
+    for (const auto& [id, instance] : audio().instances)
+        audio().channels.resume(instance.channel);
+}
+
+void AudioEngine::stopAll() { audio().stopAll(); }
+
+AudioState AudioEngine::getState(int audioId)
+{
+    const AudioInstance* instance = findInstance(audioId);
+    if (!instance)
+        return AudioState::ERROR;
+    const auto& channels = audio().channels;
+    if (channels.isPaused(instance->channel))
+        return AudioState::PAUSED;
+    // Ended but not yet delivered: over, unless looping was switched on and it will start again.
+    if (!channels.isActive(instance->channel))
+        return instance->loop ? AudioState::PLAYING : AudioState::ERROR;
+    return AudioState::PLAYING;
+}
+
+void AudioEngine::setVolume(int audioId, float volume)
+{
+    if (AudioInstance* instance = findInstance(audioId)) {
+        instance->volume = clampVolume(volume);
+        audio().channels.setVolume(instance->channel, instance->volume);
+    }
+}
+
+float AudioEngine::getVolume(int audioId)
+{
+    const AudioInstance* instance = findInstance(audioId);
+    return instance ? instance->volume : 0.0f;
+}
+
+void AudioEngine::setLoop(int audioId, bool loop)
+{
+    AudioInstance* instance = findInstance(audioId);
+    if (!instance)
+        return;
+    instance->loop = loop;
+    auto& channels = audio().channels;
+    // A one-shot sound switched to looping starts again when it ends (see onSoundEnded); the mixer
+    // cannot change the loop count of a playing chunk, so a looping one is halted at its pass end.
+    if (!instance->startedLooping || !channels.isActive(instance->channel))
+        return;
+    if (loop) {
+        channels.expireAfter(instance->channel, -1);
+        return;
+    }
+    const double left = channels.durationOf(instance->chunk) - secondsIntoPass(*instance);
+    channels.expireAfter(instance->channel, std::max(1, static_cast<int>(std::lround(left * 1000))));
+}
+
+bool AudioEngine::isLoop(int audioId)
+{
+    const AudioInstance* instance = findInstance(audioId);
+    return instance && instance->loop;
+}
+
+float AudioEngine::getDuration(int audioId)
+{
+    const AudioInstance* instance = findInstance(audioId);
+    return instance ? static_cast<float>(audio().channels.durationOf(instance->chunk)) : TIME_UNKNOWN;
+}
+
+float AudioEngine::getCurrentTime(int audioId)
+{
+    const AudioInstance* instance = findInstance(audioId);
+    return instance ? static_cast<float>(secondsIntoPass(*instance)) : TIME_UNKNOWN;
+}
+
+void AudioEngine::setMaxAudioInstance(int maxInstances)
+{
+    audio().maxInstances = std::clamp(maxInstances, 1, MixerChannels::MAX_CHANNELS);
+}
+
+int AudioEngine::getMaxAudioInstance() { return audio().maxInstances; }
+
+int AudioEngine::getPlayingAudioCount()
+{
+    const auto& state = audio();
+    return static_cast<int>(std::count_if(state.instances.begin(), state.instances.end(),
+        [&](const auto& entry) { return state.channels.isActive(entry.second.channel); }));
+}
+
+void AudioEngine::setFinishCallback(int audioId, FinishCallback callback)
+{
+    if (AudioInstance* instance = findInstance(audioId))
+        instance->onFinish = std::move(callback);
+}
+
+bool AudioEngine::preload(const std::string& filePath)
+{
+    if (!ensureDevice())
+        return false;
+    const std::string cacheKey = AudioCache::keyFor(filePath);
+    return !cacheKey.empty() && audio().cache.load(cacheKey) != nullptr;
+}
+
+void AudioEngine::uncache(const std::string& filePath)
+{
+    auto& state = audio();
+    const std::string cacheKey = AudioCache::keyFor(filePath);
+    for (auto it = state.instances.begin(); it != state.instances.end();) {
+        auto next = std::next(it);
+        if (it->second.cacheKey == cacheKey)
+            stopInstance(it);
+        it = next;
+    }
+    state.cache.drop(cacheKey);
+}
+
+void AudioEngine::uncacheAll()
+{
+    audio().stopAll();
+    audio().cache.dropAll();
+}
+
+void AudioEngine::end()
+{
+    audio().closeDevice();
+    audio().deviceFailed = false;
+}
+
+} // namespace engine

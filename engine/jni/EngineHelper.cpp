@@ -1,0 +1,3 @@
+#include "engine/jni/EngineHelper.h"
+
+JNIEXPORT void JNICALL Java_gamecore_engine_EngineHelper_nativeNetDialogResult(JNIEnv*, jobject) {}

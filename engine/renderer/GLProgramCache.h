@@ -1,0 +1,37 @@
+#pragma once
+// Shader programs by name: the built-in programs (compiled on first use) and the ones added by
+// the game.
+
+#include "engine/base/Ref.h"
+#include "engine/renderer/GLProgram.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace engine {
+
+class GLProgramCache {
+public:
+    static GLProgramCache* getInstance();
+    static void destroyInstance();
+
+    // The program of that name, building a built-in one on first use; null with a log line when
+    // no such program exists or it does not build.
+    GLProgram* getGLProgram(const std::string& name);
+    // Retains the program under the name (replacing any other).
+    void addGLProgram(GLProgram* program, const std::string& name);
+    // Builds every built-in program now.
+    void loadDefaultGLPrograms();
+    // After the GL context was lost and recreated: rebuilds every cached program in place, so
+    // nodes and states holding them keep working. Returns false when one failed (logged).
+    bool reloadDefaultGLPrograms();
+
+private:
+    GLProgramCache() = default;
+    ~GLProgramCache();
+    GLProgram* buildBuiltIn(const std::string& name);
+
+    std::unordered_map<std::string, RefPtr<GLProgram>> _programs;
+};
+
+} // namespace engine

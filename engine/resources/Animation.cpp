@@ -1,0 +1,67 @@
+#include "engine/resources/Animation.h"
+
+namespace engine {
+
+AnimationFrame* AnimationFrame::create(SpriteFrame* spriteFrame, float delayUnits, ValueMap userInfo)
+{
+    auto* frame = new AnimationFrame();
+    frame->_spriteFrame = spriteFrame;
+    frame->_delayUnits = delayUnits;
+    frame->_userInfo = std::move(userInfo);
+    frame->autorelease();
+    return frame;
+}
+
+Animation* Animation::create()
+{
+    auto* animation = new Animation();
+    animation->autorelease();
+    return animation;
+}
+
+Animation* Animation::createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delay, unsigned loops)
+{
+    Animation* animation = create();
+    for (SpriteFrame* frame : frames)
+        animation->addSpriteFrame(frame);
+    animation->_delayPerUnit = delay;
+    animation->_loops = loops;
+    return animation;
+}
+
+Animation* Animation::create(const std::vector<AnimationFrame*>& frames, float delayPerUnit, unsigned loops)
+{
+    Animation* animation = create();
+    for (AnimationFrame* frame : frames)
+        animation->addFrame(frame);
+    animation->_delayPerUnit = delayPerUnit;
+    animation->_loops = loops;
+    return animation;
+}
+
+void Animation::addSpriteFrame(SpriteFrame* frame)
+{
+    if (frame)
+        addFrame(AnimationFrame::create(frame, 1));
+}
+
+void Animation::addFrame(AnimationFrame* frame)
+{
+    if (!frame)
+        return;
+    _frames.emplace_back(frame);
+    _totalDelayUnits += frame->getDelayUnits();
+}
+
+Animation* Animation::clone() const
+{
+    Animation* copy = create();
+    copy->_frames = _frames;
+    copy->_delayPerUnit = _delayPerUnit;
+    copy->_totalDelayUnits = _totalDelayUnits;
+    copy->_loops = _loops;
+    copy->_restoreOriginalFrame = _restoreOriginalFrame;
+    return copy;
+}
+
+} // namespace engine

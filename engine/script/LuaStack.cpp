@@ -1,0 +1,337 @@
+#include "engine/script/LuaStack.h"
+
+#include "engine/base/Log.h"
+#include "engine/script/ScriptFiles.h"
+#include "engine/script/ScriptObjects.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+
+const char kStackKey = 0;
+const char* const kTracebackName = "__G__TRACKBACK__";
+
+void logScriptError(lua_State* L, int index)
+{
+    const char* message = lua_tostring(L, index);
+    if (message)
+        log("[LUA ERROR] %s", message);
+    else
+        log("[LUA ERROR] (error object is a %s value)", luaL_typename(L, index));
+}
+
+int resultAsInt(lua_State* L, int index)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TNUMBER: return static_cast<int>(lua_tointeger(L, index));
+    case LUA_TBOOLEAN: return lua_toboolean(L, index);
+    default: return 0;
+    }
+}
+
+int panic(lua_State* L)
+{
+    log("[LUA PANIC] %s", lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)");
+    return 0;
+}
+
+// Script output goes to standard output, one line per call, flushed (the desktop host relies on it).
+int scriptPrint(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        if (!text)
+            return luaL_error(L, "'tostring' must return a string to 'print'");
+        if (i > 1)
+            std::fputc('\t', stdout);
+        std::fwrite(text, 1, length, stdout);
+        lua_pop(L, 1);
+    }
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+enum class ModuleSearch { Found, NotFound, LoadFailed };
+
+std::string moduleFileName(const char* name)
+{
+    std::string file(name);
+    for (char& c : file)
+        if (c == '.')
+            c = '/';
+    return file;
+}
+
+// Looks for the module along package.path through readScriptFile. Pushes the loaded chunk, the
+// list of files tried, or the load error; raises nothing (the caller does, with no C++ object alive).
+ModuleSearch findModule(lua_State* L, const char* name)
+{
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    const std::string path = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 2);
+    const std::string file = moduleFileName(name);
+    std::string tried;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(';', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string candidate = path.substr(start, end - start);
+        start = end + 1;
+        if (candidate.empty())
+            continue;
+        for (size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + file.size()))
+            candidate.replace(at, 1, file);
+        const auto script = readScriptFile(candidate);
+        if (!script) {
+            tried += "\n\tno file '" + candidate + "'";
+            continue;
+        }
+        const std::string chunkName = "@" + candidate;
+        if (luaL_loadbuffer(L, script->bytes.data(), script->bytes.size(), chunkName.c_str()) == 0)
+            return ModuleSearch::Found;
+        const std::string reason = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_pop(L, 1);
+        const std::string message = "error loading module '" + std::string(name) + "' from file '" +
+                                    candidate + "':\n\t" + reason;
+        lua_pushlstring(L, message.data(), message.size());
+        return ModuleSearch::LoadFailed;
+    }
+    lua_pushlstring(L, tried.data(), tried.size());
+    return ModuleSearch::NotFound;
+}
+
+int loadModuleThroughFiles(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    if (findModule(L, name) == ModuleSearch::LoadFailed)
+        return lua_error(L);
+    return 1;
+}
+
+std::string_view withoutByteOrderMark(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    return bytes;
+}
+
+} // namespace
+
+LuaStack::LuaStack()
+{
+    _state = luaL_newstate();
+    lua_atpanic(_state, &panic);
+    openLibraries();
+    lua_newtable(_state);
+    _handlersTable = luaL_ref(_state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(_state, const_cast<char*>(&kStackKey));
+    lua_pushlightuserdata(_state, this);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+}
+
+LuaStack::~LuaStack()
+{
+    closeObjectTracking(_state);
+    lua_close(_state);
+}
+
+void LuaStack::openLibraries()
+{
+    lua_State* L = _state;
+    luaL_openlibs(L);
+    tolua_open(L);
+    openObjectTracking(L);
+    lua_register(L, "print", &scriptPrint);
+    // Modules resolve through the same file lookup as every script; the second loader is the one
+    // that reads Lua files from disk.
+    lua_getglobal(L, "package");
+    lua_pushstring(L, "?.lua;?/init.lua");
+    lua_setfield(L, -2, "path");
+    lua_getfield(L, -1, "loaders");
+    lua_pushcfunction(L, &loadModuleThroughFiles);
+    lua_rawseti(L, -2, 2);
+    lua_pop(L, 2);
+}
+
+LuaStack* LuaStack::fromState(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kStackKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* stack = static_cast<LuaStack*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return stack;
+}
+
+void LuaStack::pushInt(int value) { lua_pushinteger(_state, value); }
+void LuaStack::pushLong(int64_t value) { lua_pushnumber(_state, static_cast<lua_Number>(value)); }
+void LuaStack::pushFloat(float value) { lua_pushnumber(_state, value); }
+void LuaStack::pushNumber(double value) { lua_pushnumber(_state, value); }
+void LuaStack::pushBoolean(bool value) { lua_pushboolean(_state, value); }
+void LuaStack::pushNil() { lua_pushnil(_state); }
+void LuaStack::clean() { lua_settop(_state, 0); }
+
+void LuaStack::pushString(const char* value)
+{
+    if (value)
+        lua_pushstring(_state, value);
+    else
+        lua_pushnil(_state);
+}
+
+void LuaStack::pushString(std::string_view value)
+{
+    lua_pushlstring(_state, value.data(), value.size());
+}
+
+void LuaStack::pushObject(Ref* object, const char* className)
+{
+    pushTrackedObject(_state, object, object, className);
+}
+
+int LuaStack::executeFunction(int numArgs)
+{
+    lua_State* L = _state;
+    const int functionIndex = lua_gettop(L) - numArgs;
+    if (functionIndex < 1 || !lua_isfunction(L, functionIndex)) {
+        log("[LUA ERROR] no function to call below %d arguments", numArgs);
+        lua_settop(L, functionIndex > 0 ? functionIndex - 1 : 0);
+        return 0;
+    }
+    int handlerIndex = 0;
+    lua_getfield(L, LUA_GLOBALSINDEX, kTracebackName);
+    if (lua_isfunction(L, -1)) {
+        lua_insert(L, functionIndex);
+        handlerIndex = functionIndex;
+    } else {
+        lua_pop(L, 1);
+    }
+    const int status = lua_pcall(L, numArgs, 1, handlerIndex);
+    int result = 0;
+    if (status == 0)
+        result = resultAsInt(L, -1);
+    else if (handlerIndex == 0 || status != LUA_ERRRUN)
+        logScriptError(L, -1); // also when the scripts' handler itself failed
+    lua_settop(L, (handlerIndex ? handlerIndex : functionIndex) - 1);
+    return result;
+}
+
+int LuaStack::loadAndRun(std::string_view bytes, const std::string& chunkName)
+{
+    if (luaL_loadbuffer(_state, bytes.data(), bytes.size(), chunkName.c_str()) != 0) {
+        logScriptError(_state, -1);
+        lua_pop(_state, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+int LuaStack::executeString(std::string_view code, const char* chunkName)
+{
+    return loadAndRun(code, chunkName ? chunkName : "[string]");
+}
+
+int LuaStack::executeScriptFile(const std::string& filename)
+{
+    const auto script = readScriptFile(filename);
+    if (!script) {
+        log("[LUA ERROR] cannot open script file '%s'", filename.c_str());
+        return 0;
+    }
+    return loadAndRun(withoutByteOrderMark(script->bytes), "@" + filename);
+}
+
+int LuaStack::executeGlobalFunction(const char* name, int numArgs)
+{
+    lua_getglobal(_state, name);
+    if (!lua_isfunction(_state, -1)) {
+        log("[LUA ERROR] name '%s' does not represent a Lua function", name);
+        lua_pop(_state, numArgs + 1);
+        return 0;
+    }
+    lua_insert(_state, -(numArgs + 1));
+    return executeFunction(numArgs);
+}
+
+int LuaStack::executeFunctionByHandler(int handle, int numArgs)
+{
+    if (!pushFunctionByHandler(handle)) {
+        lua_pop(_state, numArgs);
+        return 0;
+    }
+    if (numArgs > 0)
+        lua_insert(_state, -(numArgs + 1));
+    return executeFunction(numArgs);
+}
+
+int LuaStack::retainFunction(lua_State* L, int index)
+{
+    if (!lua_isfunction(L, index))
+        return 0;
+    const int absolute = index > 0 ? index : lua_gettop(L) + index + 1;
+    const int handle = _nextHandle++;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _handlersTable);
+    lua_pushvalue(L, absolute);
+    lua_rawseti(L, -2, handle);
+    lua_pop(L, 1);
+    return handle;
+}
+
+bool LuaStack::hasFunction(int handle) const
+{
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
+    lua_rawgeti(_state, -1, handle);
+    const bool found = lua_isfunction(_state, -1);
+    lua_pop(_state, 2);
+    return found;
+}
+
+bool LuaStack::pushFunctionByHandler(int handle)
+{
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
+    lua_rawgeti(_state, -1, handle);
+    lua_remove(_state, -2);
+    if (lua_isfunction(_state, -1))
+        return true;
+    lua_pop(_state, 1);
+    log("[LUA ERROR] function handle %d does not reference a Lua function", handle);
+    return false;
+}
+
+void LuaStack::removeFunctionByHandler(int handle)
+{
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
+    lua_pushnil(_state);
+    lua_rawseti(_state, -2, handle);
+    lua_pop(_state, 1);
+}
+
+void LuaStack::addSearchPath(const std::string& folder)
+{
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix += '/';
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "path");
+    std::string path = lua_isstring(_state, -1) ? lua_tostring(_state, -1) : "";
+    lua_pop(_state, 1);
+    path += ";" + prefix + "?.lua;" + prefix + "?/init.lua";
+    lua_pushlstring(_state, path.data(), path.size());
+    lua_setfield(_state, -2, "path");
+    lua_pop(_state, 1);
+}
+
+} // namespace engine

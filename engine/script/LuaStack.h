@@ -1,0 +1,86 @@
+#pragma once
+// The script VM and its stack: pushes values and objects, runs script files and strings, keeps
+// script functions under integer handles and calls them back.
+
+#include "engine/script/JavaBridgeRetains.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct lua_State;
+
+namespace engine {
+
+class Ref;
+class ScriptErrorDelegate;
+
+class LuaStack {
+public:
+    // Opens a VM with the standard libraries, tolua, object tracking, `print` to standard output
+    // and `require` through readScriptFile.
+    LuaStack();
+    ~LuaStack();
+    LuaStack(const LuaStack&) = delete;
+    LuaStack& operator=(const LuaStack&) = delete;
+
+    // The stack that opened the VM `L` belongs to (any of its threads), or null.
+    static LuaStack* fromState(lua_State* L);
+    lua_State* getLuaState() const { return _state; }
+
+    void pushInt(int value);
+    // 64-bit integers travel as script numbers: exact up to 2^53.
+    void pushLong(int64_t value);
+    void pushFloat(float value);
+    void pushNumber(double value);
+    void pushBoolean(bool value);
+    void pushString(const char* value); // nil for null
+    void pushString(std::string_view value);
+    void pushNil();
+    // An engine object as an instance of the script class `className` (tracked).
+    void pushObject(Ref* object, const char* className);
+    // Empties the stack.
+    void clean();
+
+    // Each returns the first result of the chunk or function as an int (booleans as 1/0), or 0
+    // when there is none or the call failed. Failures are logged (see executeFunction).
+    int executeString(std::string_view code, const char* chunkName = "[string]");
+    int executeScriptFile(const std::string& filename);
+    // Calls the global function `name` with the `numArgs` values on top of the stack.
+    int executeGlobalFunction(const char* name, int numArgs = 0);
+    // Calls the function with that handle with the `numArgs` values on top of the stack.
+    int executeFunctionByHandler(int handle, int numArgs);
+
+    // The handler registry. retainFunction keeps the function at `index` alive under a new
+    // positive handle (0 when the value is not a function); `thread` is the VM thread whose stack
+    // holds it (a binding called from a coroutine gets that coroutine's state).
+    int retainFunction(int index) { return retainFunction(_state, index); }
+    int retainFunction(lua_State* thread, int index);
+    bool hasFunction(int handle) const;
+    // Pushes the function (true) or logs and pushes nothing.
+    bool pushFunctionByHandler(int handle);
+    void removeFunctionByHandler(int handle);
+    JavaBridgeRetains& javaBridge() { return _javaBridge; }
+
+    void setErrorDelegate(ScriptErrorDelegate* delegate) { _errorDelegate = delegate; }
+    ScriptErrorDelegate* getErrorDelegate() const { return _errorDelegate; }
+
+    // Adds "<folder>/?.lua" and "<folder>/?/init.lua" to the places `require` looks in.
+    void addSearchPath(const std::string& folder);
+
+private:
+    // Runs the function below the `numArgs` values on top of the stack, protected: an error goes
+    // to the global "__G__TRACKBACK__" when the scripts define it, else is logged as
+    // "[LUA ERROR] %s". Removes the function and its arguments.
+    int executeFunction(int numArgs);
+    int loadAndRun(std::string_view bytes, const std::string& chunkName);
+    void openLibraries();
+
+    lua_State* _state = nullptr;
+    int _handlersTable = 0;
+    int _nextHandle = 1;
+    ScriptErrorDelegate* _errorDelegate = nullptr;
+    JavaBridgeRetains _javaBridge{*this};
+};
+
+} // namespace engine
