@@ -36,8 +36,10 @@ void Director::destroyInstance()
 
 Director::Director()
     : _scheduler(std::make_unique<Scheduler>()), _eventDispatcher(std::make_unique<EventDispatcher>()),
-      _renderer(std::make_unique<Renderer>())
+      _renderer(std::make_unique<Renderer>()), _actionManager(std::make_unique<ActionManager>())
 {
+    _scheduler->scheduleUpdate(_actionManager.get(), Scheduler::PRIORITY_SYSTEM, false,
+                               [actions = _actionManager.get()](float dt) { actions->update(dt); });
 }
 
 Director::~Director() = default;
@@ -56,6 +58,8 @@ void Director::purge()
         _nextScene->release();
         _nextScene = nullptr;
     }
+    // Nodes still running actions off stage are released while the GL context lives.
+    _actionManager->removeAllActions();
     _scheduler->unscheduleAll();
     _eventDispatcher->removeAllEventListeners();
     _frameDrawnListeners.clear();
