@@ -128,6 +128,7 @@ TEST_F(ActionManagerTest, ActionsFollowTheNodesLifeOnStage)
     stepFrames(1, 0.25f);
     EXPECT_FLOAT_EQ(node->getPositionX(), 50);
 
+    RefPtr<Node> kept(node);
     node->removeFromParent();
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u) << "clean-up stops them";
 }
