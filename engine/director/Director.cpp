@@ -6,6 +6,7 @@
 #include "engine/renderer/FrameCapture.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/text/FontAtlasCache.h"
 
 #include <cmath>
 #include <thread>
@@ -66,6 +67,7 @@ void Director::purge()
     // GL objects go while their context is still alive.
     _renderer.reset();
     GLProgramCache::destroyInstance();
+    FontAtlasCache::destroyInstance();
     setOpenGLView(nullptr);
 }
 
