@@ -1,6 +1,8 @@
 #include "bindings/ScriptModules.h"
 
 #include "FrameWork/FW_FrameWork/CVarMgr.h"
+#include "bindings/lua_battle.h"
+#include "bindings/lua_gamescene.h"
 #include "bindings/lua_luaFunction.h"
 #include "bindings/lua_util.h"
 
@@ -8,6 +10,8 @@
 // sound: each module's unit takes its place in this list when its subsystem is built.
 void registerScriptModules(lua_State* L)
 {
+    lua_register_battle(L);
+    lua_register_gamescene(L);
     lua_register_luaFunction(L);
     lua_register_util(L);
     CVarMgr::instance()->setLuaState(L);
