@@ -7,6 +7,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/scene/Scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 

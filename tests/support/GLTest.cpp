@@ -10,7 +10,38 @@
 #include <memory>
 #include <ostream>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+
+// The system GL driver (Mesa) keeps or loses a few allocations of its own; they are not ours to
+// free. Leak reports name the driver only while it is still loaded, so it is kept loaded (below)
+// and leaks allocated inside it are suppressed.
+#ifdef __SANITIZE_ADDRESS__
+extern "C" const char* __lsan_default_suppressions() { return "leak:/dri/\n"; }
+#endif
+
 namespace testsupport {
+
+namespace {
+
+void keepGLDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+                static_cast<std::vector<std::string>*>(found)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace
 
 GLTestView::GLTestView(int frameWidth, int frameHeight, float designWidth, float designHeight,
                        engine::ResolutionPolicy policy)
@@ -18,6 +49,7 @@ GLTestView::GLTestView(int frameWidth, int frameHeight, float designWidth, float
     _view = engine::GLView::createHeadless(frameWidth, frameHeight);
     if (!_view)
         return;
+    keepGLDriverLoaded();
     _view->setDesignResolutionSize(designWidth, designHeight, policy);
     auto* director = engine::Director::getInstance();
     director->setOpenGLView(_view);
