@@ -1,8 +1,10 @@
 #include "bindings/ScriptModules.h"
 
 #include "FrameWork/FW_FrameWork/CVarMgr.h"
+#include "bindings/lua_battle.h"
 #include "bindings/lua_engine.h"
 #include "bindings/lua_frameWork.h"
+#include "bindings/lua_gamescene.h"
 #include "bindings/lua_luaFunction.h"
 #include "bindings/lua_util.h"
 
@@ -11,7 +13,9 @@
 void registerScriptModules(lua_State* L)
 {
     lua_register_engine(L);
+    lua_register_battle(L);
     lua_register_frameWork(L);
+    lua_register_gamescene(L);
     lua_register_luaFunction(L);
     lua_register_util(L);
     CVarMgr::instance()->setLuaState(L);
