@@ -13,6 +13,21 @@ constexpr uint64_t kMaxPackLength = UINT32_MAX;
 
 } // namespace
 
+// Sections sharing bytes (a chain that loops or points into itself) would be written over one
+// another by a rewrite.
+bool CAssetsFile::sectionsOverlap(uint64_t firstAt, uint64_t firstSpan, const std::vector<Section>& rest)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> spans{{firstAt, firstAt + kHeaderSize + firstSpan}};
+    for (const Section& section : rest)
+        spans.emplace_back(section.at, section.at + kHeaderSize + section.header.length);
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first < spans[i - 1].second)
+            return true;
+    }
+    return false;
+}
+
 // A rewrite in progress: the stored file's chain as found, and the new content.
 struct CAssetsFile::Rewrite {
     const FILE_INFO& info;
@@ -260,13 +275,13 @@ CAssetsFile::ChainFault CAssetsFile::loadChain(const FILE_INFO& info, FILE_HEADE
         const FILE_HEADER& h = section.header;
         if (h.hashCode != 0 && h.hashCode != first.hashCode)
             return ChainFault::SectionHash;
-        if (h.pos <= info.offset || h.pos >= m_packageLen || next <= info.offset ||
+        if (h.pos <= info.offset || h.pos >= m_packageLen || next <= info.offset || h.length == 0 ||
             uint64_t{next} + kHeaderSize + h.length > m_packageLen)
             return ChainFault::SectionPosOrLen;
         rest.push_back(section);
         next = h.nextpos;
     }
-    return ChainFault::None;
+    return sectionsOverlap(info.offset, firstSpan, rest) ? ChainFault::SectionPosOrLen : ChainFault::None;
 }
 
 CAssetsFile::ChainFault CAssetsFile::getSections(const FILE_INFO& info, std::vector<FILE_HEADER>& sections)
