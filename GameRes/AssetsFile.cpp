@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -170,8 +171,9 @@ std::unique_ptr<unsigned char[]> CAssetsFile::read(const FILE_INFO& info, unsign
             engine::log("<CAssetsFile>read warning:%s -- _header.total_size <= 0", key);
         return nullptr;
     }
-    // Value-initialised: bytes a broken chain never reaches read as zero.
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[first.totalSize + (text ? 1 : 0)]());
+    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(first.totalSize + (text ? 1 : 0));
+    if (text)
+        buffer[first.totalSize] = 0;
     if (!readChainInto(info, first, buffer.get())) {
         engine::log("<CAssetsFile>read failed:%s", key);
         return nullptr;
@@ -208,6 +210,8 @@ bool CAssetsFile::readChainInto(const FILE_INFO& info, const FILE_HEADER& first,
         collected += section.length;
         next = section.nextpos;
     }
+    // Bytes a chain that ends early never reaches read as zero.
+    std::memset(buffer + collected, 0, first.totalSize - collected);
     return true;
 }
 
