@@ -71,6 +71,15 @@ bool TMXLayer::initWithInfo(TMXLayerInfo info, std::shared_ptr<const TMXTilesets
     return getGLProgramState() != nullptr;
 }
 
+bool TMXLayer::namesATile(uint32_t gid) const
+{
+    uint32_t localId = 0;
+    const TMXTileset* tileset = _tilesets->find(gid, localId);
+    Rect rect;
+    // Tilesets without a picture cannot say how many tiles they have.
+    return tileset && (!tileset->texture || tileset->rectForLocalId(localId, rect));
+}
+
 void TMXLayer::reportUndrawableTiles() const
 {
     size_t undrawable = 0;
@@ -140,8 +149,8 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& cell, uint32_t flags)
         return;
     }
     gid &= TMX_TILE_GID_MASK;
-    if (gid != 0 && _tilesets->indexForGID(gid) < 0) {
-        log("<TMXLayer> setTileGID: no tileset of layer '%s' holds gid %u", _name.c_str(), gid);
+    if (gid != 0 && !namesATile(gid)) {
+        log("<TMXLayer> setTileGID: gid %u names no tile of the tilesets of layer '%s'", gid, _name.c_str());
         return;
     }
     const uint32_t stored = gid == 0 ? 0 : gid | (flags & TMX_TILE_FLIPPED_ALL);

@@ -30,8 +30,8 @@ public:
     // Cells are (column, row) counted from the top-left. The gid without its flip flags, 0 for an
     // empty cell or one outside the layer; `flags` receives the flip flags.
     uint32_t getTileGIDAt(const Vec2& cell, uint32_t* flags = nullptr) const;
-    // The gid may carry flip flags (or they are given apart). Gids no tileset holds are refused and
-    // logged, like cells outside the layer; gid 0 empties the cell.
+    // The gid may carry flip flags (or they are given apart). Gids that name no tile of the tilesets
+    // are refused and logged, like cells outside the layer; gid 0 empties the cell.
     void setTileGID(uint32_t gid, const Vec2& cell);
     void setTileGID(uint32_t gid, const Vec2& cell, uint32_t flags);
     void removeTileAt(const Vec2& cell);
@@ -64,6 +64,7 @@ private:
     };
 
     bool cellIndex(const Vec2& cell, size_t& index) const;
+    bool namesATile(uint32_t gid) const;
     void reportUndrawableTiles() const;
     void trackAnimation(uint32_t gid);
     CellRange visibleCells(const Renderer* renderer, const Mat4& transform) const;

@@ -58,8 +58,9 @@ Texture2D* loadKeyedTexture(const std::string& fullPath, Color3B color, std::str
 
 Texture2D* loadTilesetTexture(const TMXTilesetInfo& info, std::string& error)
 {
-    const std::string fullPath = FileUtils::getInstance().fullPathForFilename(info.imageSource);
-    if (fullPath.empty()) {
+    FileUtils& files = FileUtils::getInstance();
+    const std::string fullPath = files.fullPathForFilename(info.imageSource);
+    if (fullPath.empty() || !files.isFileExist(fullPath)) {
         error = "missing tileset picture " + info.imageSource;
         return nullptr;
     }
