@@ -1,6 +1,7 @@
 #include "bindings/ScriptModules.h"
 
 #include "FrameWork/FW_FrameWork/CVarMgr.h"
+#include "bindings/lua_frameWork.h"
 #include "bindings/lua_luaFunction.h"
 #include "bindings/lua_util.h"
 
@@ -8,6 +9,7 @@
 // sound: each module's unit takes its place in this list when its subsystem is built.
 void registerScriptModules(lua_State* L)
 {
+    lua_register_frameWork(L);
     lua_register_luaFunction(L);
     lua_register_util(L);
     CVarMgr::instance()->setLuaState(L);

@@ -34,7 +34,11 @@ void Director::destroyInstance()
     g_director = nullptr;
 }
 
-Director::Director() : _scheduler(std::make_unique<Scheduler>()), _renderer(std::make_unique<Renderer>()) {}
+Director::Director()
+    : _scheduler(std::make_unique<Scheduler>()), _eventDispatcher(std::make_unique<EventDispatcher>()),
+      _renderer(std::make_unique<Renderer>())
+{
+}
 
 Director::~Director() = default;
 
@@ -53,6 +57,7 @@ void Director::purge()
         _nextScene = nullptr;
     }
     _scheduler->unscheduleAll();
+    _eventDispatcher->removeAllEventListeners();
     _frameDrawnListeners.clear();
     // GL objects go while their context is still alive.
     _renderer.reset();

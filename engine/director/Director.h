@@ -5,6 +5,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Mat4.h"
 #include "engine/director/Scheduler.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
 
@@ -64,6 +65,7 @@ public:
     Mat4 getProjection() const;
 
     Scheduler* getScheduler() const { return _scheduler.get(); }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher.get(); }
     Renderer* getRenderer() const { return _renderer.get(); }
     // Frames drawn so far.
     unsigned getTotalFrames() const { return _totalFrames; }
@@ -100,8 +102,9 @@ private:
     void purge();
 
     std::unique_ptr<Scheduler> _scheduler;
+    std::unique_ptr<EventDispatcher> _eventDispatcher;
     std::unique_ptr<Renderer> _renderer;
-    // The action manager and the event dispatcher join these when they are added.
+    // The action manager joins these when it is added.
     GLView* _view = nullptr;
     Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;

@@ -41,8 +41,10 @@ Node::~Node()
         child->release();
     }
     // Nodes may outlive the director (held by the program at shut-down).
-    if (Director* director = Director::peekInstance())
+    if (Director* director = Director::peekInstance()) {
         director->getScheduler()->unscheduleAllForTarget(this);
+        director->getEventDispatcher()->removeEventListenersForTarget(this);
+    }
     if (_glProgramState)
         _glProgramState->release();
     if (_userObject)
@@ -340,6 +342,7 @@ void Node::onExit()
 void Node::cleanup()
 {
     getScheduler()->unscheduleAllForTarget(this);
+    Director::getInstance()->getEventDispatcher()->removeEventListenersForTarget(this);
     for (size_t i = 0; i < _children.size(); ++i)
         _children[i]->cleanup();
 }

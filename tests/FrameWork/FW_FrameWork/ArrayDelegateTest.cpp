@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         ScriptFixture::SetUp();
+        engine::AutoreleasePool::getInstance().clear();
         Item::alive = 0;
         binder::Module m(L(), "test");
         m.cls<Item>("Item").method("make", &Item::make).method("references", &Item::references);

@@ -5,8 +5,6 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstring>
 
@@ -38,23 +36,9 @@ std::string asString(const std::vector<uint8_t>& data, size_t from, size_t count
 
 void resetResourceSingletons() { engine::FileUtils::destroyInstance(); }
 
-namespace {
-
-int pinDriverModule(dl_phdr_info* info, size_t, void*)
-{
-    if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    return 0;
-}
-
-} // namespace
-
 engine::GLView* createTestView()
 {
-    engine::GLView* view = engine::GLView::createHeadless(16, 16);
-    if (view)
-        dl_iterate_phdr(pinDriverModule, nullptr);
-    return view;
+    return engine::GLView::createHeadless(16, 16);
 }
 
 namespace {
