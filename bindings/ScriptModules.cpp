@@ -2,6 +2,7 @@
 
 #include "FrameWork/FW_FrameWork/CVarMgr.h"
 #include "bindings/lua_luaFunction.h"
+#include "bindings/lua_net.h"
 #include "bindings/lua_util.h"
 
 // The fixed order is loader, effect, chara, battle, frameWork, gamescene, luaFunction, net, util,
@@ -9,6 +10,7 @@
 void registerScriptModules(lua_State* L)
 {
     lua_register_luaFunction(L);
+    lua_register_net(L);
     lua_register_util(L);
     CVarMgr::instance()->setLuaState(L);
 }
