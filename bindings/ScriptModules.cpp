@@ -6,6 +6,7 @@
 #include "bindings/lua_frameWork.h"
 #include "bindings/lua_gamescene.h"
 #include "bindings/lua_luaFunction.h"
+#include "bindings/lua_net.h"
 #include "bindings/lua_util.h"
 
 // The engine's own module comes first; then the game's fixed order: loader, effect, chara, battle, frameWork, gamescene, luaFunction, net, util,
@@ -17,6 +18,7 @@ void registerScriptModules(lua_State* L)
     lua_register_frameWork(L);
     lua_register_gamescene(L);
     lua_register_luaFunction(L);
+    lua_register_net(L);
     lua_register_util(L);
     CVarMgr::instance()->setLuaState(L);
 }
