@@ -1,6 +1,7 @@
 #include "bindings/lua_engine.h"
 
 #include "bindings/binder/Binder.h"
+#include "engine/actions/Action.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/events/EventDispatcher.h"
@@ -44,6 +45,8 @@ void nodeRemoveFromParent(Node* node) { node->removeFromParentAndCleanup(true); 
 void nodeRemoveAllChildren(Node* node) { node->removeAllChildrenWithCleanup(true); }
 int nodeGetOpacity(Node* node) { return node->getOpacity(); }
 void nodeSetOpacity(Node* node, int opacity) { node->setOpacity(uint8_t(std::clamp(opacity, 0, 255))); }
+Action* nodeRunAction(Node* node, Action* action) { return node->runAction(action); }
+int nodeRunningActions(Node* node) { return int(node->getNumberOfRunningActions()); }
 int nodeGetChildrenCount(Node* node) { return int(node->getChildren().size()); }
 
 // The handler is called once per frame with dt while the node runs.
@@ -219,7 +222,12 @@ void registerNodes(binder::Module& m)
         .method("unscheduleUpdateScript", binder::instance(&nodeUnscheduleUpdateScript))
         .method("scheduleOnceScript", binder::instance(&nodeScheduleOnceScript))
         .method("addTouchHandler", binder::instance(&addTouchHandler))
-        .method("isRunning", &Node::isRunning);
+        .method("isRunning", &Node::isRunning)
+        .method("runAction", binder::instance(&nodeRunAction))
+        .method("stopAllActions", &Node::stopAllActions)
+        .method("stopActionByTag", &Node::stopActionByTag)
+        .method("getActionByTag", &Node::getActionByTag)
+        .method("getNumberOfRunningActions", binder::instance(&nodeRunningActions));
     m.cls<Scene>("Scene", binder::base<Node>).method("create", &sceneCreate);
     m.cls<Layer>("Layer", binder::base<Node>).method("create", &layerCreate);
     m.cls<LayerColor>("LayerColor", binder::base<Layer>)
@@ -303,4 +311,5 @@ void lua_register_engine(lua_State* L)
     binder::Module m(L, "engine", binder::Module::Table::Own);
     registerNodes(m);
     registerServices(m);
+    lua_register_engine_actions(m);
 }

@@ -5,3 +5,9 @@
 struct lua_State;
 
 void lua_register_engine(lua_State* L);
+
+namespace binder {
+class Module;
+}
+// The module's actions and labels (registered by lua_register_engine).
+void lua_register_engine_actions(binder::Module& m);

@@ -422,6 +422,32 @@ struct Param<T&> {
     static T& pass(Stored& s) { return *s; }
 };
 
+// A table 1..n of bound objects; every element must be one (no nil holes).
+template <ObjectType T>
+struct Param<const std::vector<T*>&> {
+    using Stored = std::vector<T*>;
+    static constexpr bool isOut = false;
+    static bool read(lua_State* L, int i, Stored& s)
+    {
+        if (!lua_istable(L, i))
+            return false;
+        const int table = detail::absoluteIndex(L, i);
+        const int count = static_cast<int>(lua_objlen(L, table));
+        s.clear();
+        for (int n = 1; n <= count; ++n) {
+            lua_rawgeti(L, table, n);
+            T* object = nullptr;
+            const bool ok = !lua_isnil(L, -1) && detail::readObject(L, lua_gettop(L), object) && object;
+            lua_pop(L, 1);
+            if (!ok)
+                return false;
+            s.push_back(object);
+        }
+        return true;
+    }
+    static const std::vector<T*>& pass(Stored& s) { return s; }
+};
+
 // Result<R>: pushes a call's result (void pushes nothing).
 template <typename R>
 struct Result;
