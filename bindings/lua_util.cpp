@@ -15,6 +15,7 @@ void lua_register_util(lua_State* L)
         .method("milliSecondNow", &CUtilDelegate::milliSecondNow)
         .method("SecondCurDay", &CUtilDelegate::SecondCurDay)
         .method("bit_and", &CUtilDelegate::bit_and)
+        .method("getMd5", &CUtilDelegate::getMd5)
         .method("SetClipData", &CUtilDelegate::SetClipData);
 
     // The engine's error-delegate interface is CLuaErrorUtil's base class for method lookup.

@@ -151,11 +151,8 @@ int SocketHandler::checkConnectTimeouts()
     const int64_t now = engine::Clock::nowMs();
     int events = 0;
     for (size_t i = 0; i < _sockets.size(); ++i) {
-        TcpSocket* socket = _sockets[i];
-        if (!socket || !socket->IsConnecting())
-            continue;
-        socket->checkConnectTimeout(now);
-        events += socket->IsConnecting() ? 0 : 1;
+        if (_sockets[i] && _sockets[i]->checkConnectTimeout(now))
+            ++events;
     }
     return events;
 }

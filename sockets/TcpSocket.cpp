@@ -41,12 +41,12 @@ TcpSocket::~TcpSocket()
 
 bool TcpSocket::Open(const std::string& host, uint16_t port)
 {
-    _host = host;
-    _port = port;
     if (_state != State::Idle) {
         log("Open", 0, "socket already opened", LogLevel::Error);
         return false;
     }
+    _host = host;
+    _port = port;
     if (host.empty() || port == 0) {
         log("Open", 0, "no host or port", LogLevel::Error);
         return false;
@@ -71,7 +71,8 @@ bool TcpSocket::connectNextAddress()
         closeDescriptor();
         _fd = ::socket(address.Family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
         if (_fd < 0) {
-            log("connect", errno, withReason("cannot create socket", errno), LogLevel::Warning);
+            const int error = errno;
+            log("connect", error, withReason("cannot create socket", error), LogLevel::Warning);
             continue;
         }
         const int on = 1;
@@ -80,9 +81,10 @@ bool TcpSocket::connectNextAddress()
             setPending(PendingEvent::Connected);
             return true;
         }
-        if (errno == EINPROGRESS || errno == EINTR)
+        const int error = errno;
+        if (error == EINPROGRESS || error == EINTR)
             return true;
-        log("connect", errno, withReason(("cannot connect to " + address.ToString()).c_str(), errno),
+        log("connect", error, withReason(("cannot connect to " + address.ToString()).c_str(), error),
             LogLevel::Warning);
     }
     closeDescriptor();
@@ -109,7 +111,8 @@ bool TcpSocket::SendBuf(const char* data, size_t length, int flags)
             if (n < 0 && wouldBlock(errno))
                 break;
             // Reported as a disconnect from the next Select: callbacks never run from here.
-            log("SendBuf", errno, withReason("send failed", errno), LogLevel::Warning);
+            const int error = n < 0 ? errno : EPIPE;
+            log("SendBuf", error, withReason("send failed", error), LogLevel::Warning);
             closeDescriptor();
             _state = State::Closed;
             setPending(PendingEvent::Disconnected);
@@ -162,18 +165,24 @@ void TcpSocket::checkConnectResult()
         finishConnect();
         return;
     }
-    log("connect", error, withReason(("cannot connect to " + _addresses[_nextAddress - 1].ToString()).c_str(), error),
-        LogLevel::Warning);
+    const std::string failed = "cannot connect to " + _addresses[_nextAddress - 1].ToString();
+    if (_nextAddress == _addresses.size()) {
+        failConnect(error, withReason(failed.c_str(), error).c_str());
+        return;
+    }
+    log("connect", error, withReason(failed.c_str(), error), LogLevel::Warning);
     if (!connectNextAddress())
-        failConnect(error, "connect failed");
+        failConnect(0, "connect failed");
 }
 
-void TcpSocket::checkConnectTimeout(int64_t nowMs)
+bool TcpSocket::checkConnectTimeout(int64_t nowMs)
 {
     if (_state != State::Connecting || _pending != PendingEvent::None || _connectTimeoutSeconds <= 0)
-        return;
-    if (nowMs - _connectStartMs >= int64_t(_connectTimeoutSeconds) * 1000)
-        failConnect(ETIMEDOUT, "connect timed out");
+        return false;
+    if (nowMs - _connectStartMs < int64_t(_connectTimeoutSeconds) * 1000)
+        return false;
+    failConnect(ETIMEDOUT, "connect timed out");
+    return true;
 }
 
 void TcpSocket::deliverPending()
@@ -233,10 +242,11 @@ void TcpSocket::handleReadable()
             lose(0, "closed by peer");
             return;
         }
-        if (errno == EINTR)
+        const int error = errno;
+        if (error == EINTR)
             continue;
-        if (!wouldBlock(errno))
-            lose(errno, "recv failed");
+        if (!wouldBlock(error))
+            lose(error, "recv failed");
         return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A client TCP socket driven by a SocketHandler: name resolution, non-blocking connect with a
-// time-out, buffered input and output. Subclasses override the On* callbacks.
+// time-out, buffered input and output. Subclasses override the On* callbacks; a socket is never
+// deleted from inside its own callbacks (SetCloseAndDelete is the way to end it there).
 
 #include "sockets/ByteBuffer.h"
 #include "sockets/SocketAddress.h"
@@ -32,7 +33,7 @@ public:
 
     // Queues bytes for the peer, writing at once what the connection takes now; the rest waits in
     // the output buffer for the next Select. Allowed while connecting. False when the socket is
-    // closed or closing; flags are added to the send flags.
+    // closed or closing. flags (send(2) flags) apply to the bytes written within this call.
     bool SendBuf(const char* data, size_t length, int flags = 0);
 
     // The handler closes the socket in its next Select, without OnDisconnect (and deletes it when
@@ -42,7 +43,8 @@ public:
     // The handler deletes the socket once it is closed.
     void SetDeleteByHandler(bool value = true) { _deleteByHandler = value; }
     bool DeleteByHandler() const { return _deleteByHandler; }
-    // Whole connect attempt, from Open to connected; checked in Select.
+    // The whole connect attempt, from Open to connected, every address included; checked in
+    // Select. 0 or less: no time-out.
     void SetConnectTimeout(int seconds) { _connectTimeoutSeconds = seconds; }
     int GetConnectTimeout() const { return _connectTimeoutSeconds; }
 
@@ -76,7 +78,8 @@ private:
 
     // Driven by the handler, inside Select.
     void handlePoll(short events);
-    void checkConnectTimeout(int64_t nowMs);
+    // True when the attempt ran out of time (OnConnectFailed was called).
+    bool checkConnectTimeout(int64_t nowMs);
     void deliverPending();
     void closeByHandler();
     int descriptor() const { return _fd; }

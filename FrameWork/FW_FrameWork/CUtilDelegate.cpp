@@ -1,5 +1,6 @@
 #include "FrameWork/FW_FrameWork/CUtilDelegate.h"
 
+#include "FrameWork/FW_Util/Md5Util.h"
 #include "engine/base/Clock.h"
 
 #include <ctime>
@@ -13,5 +14,7 @@ int CUtilDelegate::SecondCurDay()
     localtime_r(&now, &local);
     return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
+
+std::string CUtilDelegate::getMd5(std::string_view text) { return CMd5Util::GetMd5CodeByString(text); }
 
 int CUtilDelegate::SetClipData(const char*) { return 0; }

@@ -1,7 +1,9 @@
 #pragma once
-// Small static helpers for the scripts: clock readings and bit arithmetic.
+// Small static helpers for the scripts: clock readings, bit arithmetic and digests.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class CUtilDelegate {
 public:
@@ -10,6 +12,8 @@ public:
     // Seconds since local midnight.
     static int SecondCurDay();
     static int bit_and(int a, int b) { return a & b; }
+    // MD5 of the text's bytes as 32 lowercase hexadecimal characters.
+    static std::string getMd5(std::string_view text);
     // There is no clipboard on this platform: accepted and ignored.
     static int SetClipData(const char* text);
 };

@@ -24,13 +24,16 @@ void CDataReadBuff::Init(const void* data, unsigned size)
     _data = static_cast<const unsigned char*>(data);
     _size = data ? size : 0;
     _pos = 0;
+    _shortRead = false;
 }
 
 bool CDataReadBuff::Read(void* dst, unsigned elemSize, unsigned count)
 {
     const uint64_t n = uint64_t{elemSize} * count;
-    if (!fits(n))
+    if (!fits(n)) {
+        _shortRead = true;
         return false;
+    }
     if (n > 0)
         std::memcpy(dst, _data + _pos, n);
     _pos += static_cast<unsigned>(n);
@@ -51,6 +54,7 @@ void CDataReadBuff::PopString(std::string& s)
     if (!Read(&length, sizeof length, 1))
         return;
     if (!fits(length)) {
+        _shortRead = true;
         _pos = _size;
         return;
     }

@@ -48,6 +48,8 @@ public:
     unsigned GetSize() const { return _size; }
     unsigned GetPos() const { return _pos; }
     unsigned GetRemainSize() const { return _size - _pos; }
+    // True once any read found fewer bytes than it asked for (the data ended early); Init clears it.
+    bool HadShortRead() const { return _shortRead; }
 
 private:
     bool fits(uint64_t n) const { return n <= _size - _pos; }
@@ -56,4 +58,5 @@ private:
     unsigned _size = 0;
     unsigned _pos = 0;
     std::vector<unsigned char> _owned; // the bytes the path constructor loaded
+    bool _shortRead = false;
 };

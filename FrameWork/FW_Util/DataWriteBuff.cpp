@@ -2,14 +2,12 @@
 
 #include "engine/base/Log.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
-CDataWriteBuff::CDataWriteBuff()
-    : _data(std::make_unique<unsigned char[]>(kGrowthSlack)), _capacity(kGrowthSlack)
-{
-}
+CDataWriteBuff::CDataWriteBuff() : _storage(kGrowthSlack), _capacity(kGrowthSlack) {}
 
 bool CDataWriteBuff::reserveEnd(uint64_t end)
 {
@@ -19,11 +17,9 @@ bool CDataWriteBuff::reserveEnd(uint64_t end)
         engine::log("<CDataWriteBuff>block of %llu bytes is too large", static_cast<unsigned long long>(end));
         return false;
     }
-    const int capacity = static_cast<int>(end) + kGrowthSlack;
-    auto grown = std::make_unique<unsigned char[]>(capacity);
-    std::memcpy(grown.get(), _data.get(), _capacity);
-    _data = std::move(grown);
-    _capacity = capacity;
+    _capacity = static_cast<int>(end) + kGrowthSlack;
+    if (_storage.size() < static_cast<size_t>(_capacity))
+        _storage.resize(std::max(static_cast<size_t>(_capacity), _storage.size() * 2));
     return true;
 }
 
@@ -33,7 +29,7 @@ bool CDataWriteBuff::Write(const void* src, unsigned elemSize, unsigned count)
     if (!reserveEnd(static_cast<uint64_t>(_length) + n))
         return false;
     if (n > 0)
-        std::memcpy(_data.get() + _length, src, n);
+        std::memcpy(_storage.data() + _length, src, n);
     _length += static_cast<int>(n);
     return true;
 }
@@ -42,7 +38,7 @@ bool CDataWriteBuff::WriteEmpty(unsigned n)
 {
     if (!reserveEnd(static_cast<uint64_t>(_length) + n))
         return false;
-    std::memset(_data.get() + _length, 0, n);
+    std::memset(_storage.data() + _length, 0, n);
     _length += static_cast<int>(n);
     return true;
 }
@@ -55,7 +51,7 @@ bool CDataWriteBuff::CoverAtPos(int pos, const void* src, unsigned elemSize, uns
     if (!reserveEnd(static_cast<uint64_t>(pos) + n))
         return false;
     if (n > 0)
-        std::memcpy(_data.get() + pos, src, n);
+        std::memcpy(_storage.data() + pos, src, n);
     return true;
 }
 
@@ -74,7 +70,7 @@ bool CDataWriteBuff::SaveToFile(const std::string& path) const
         engine::log("<CDataWriteBuff>cannot open %s for writing", path.c_str());
         return false;
     }
-    const size_t written = std::fwrite(_data.get(), 1, static_cast<size_t>(_length), file);
+    const size_t written = std::fwrite(_storage.data(), 1, static_cast<size_t>(_length), file);
     const bool closed = std::fclose(file) == 0;
     if (written != static_cast<size_t>(_length) || !closed) {
         engine::log("<CDataWriteBuff>writing %s failed", path.c_str());

@@ -2,9 +2,9 @@
 // A growing byte block in which data files are built before they are written in one piece.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class CDataWriteBuff {
 public:
@@ -32,15 +32,17 @@ public:
     // file cannot be opened or the write fails.
     bool SaveToFile(const std::string& path) const;
 
-    const unsigned char* GetData() const { return _data.get(); }
+    const unsigned char* GetData() const { return _storage.data(); }
     int GetLength() const { return _length; }
+    // Grows to the requested end + 512 whenever an append or cover reaches past it.
     int GetCapacity() const { return _capacity; }
 
 private:
-    // Makes room for end bytes: a new array of end + 512 bytes, not a doubling.
+    // Makes room for end bytes. The capacity follows the end + 512 rule; the storage beneath it
+    // grows at least by doubling, so building a large file costs linear, not quadratic, copying.
     bool reserveEnd(uint64_t end);
 
-    std::unique_ptr<unsigned char[]> _data;
+    std::vector<unsigned char> _storage; // zero-filled beyond the written bytes
     int _capacity = 0;
     int _length = 0;
 };

@@ -31,7 +31,7 @@ CMd5Util::CMd5Util(const void* data, size_t length)
 
 void CMd5Util::update(const void* data, size_t length)
 {
-    if (_finalized)
+    if (_finalized || length == 0)
         return;
     const auto* input = static_cast<const unsigned char*>(data);
     size_t used = static_cast<size_t>((_bitCount / 8) % 64);

@@ -28,7 +28,8 @@ bool TaggedFileReader::readEnvelope(std::string_view tag, TaggedLayout layout)
             _buff = CDataReadBuff();
             return false;
         }
-        _buff.Seek(0, 0);
+        // start over at the first byte, forgetting that the tag check may have come up short
+        _buff.Init(_buff.GetData(), _buff.GetSize());
         return true;
     }
     if (layout == TaggedLayout::TagOnly)

@@ -8,6 +8,14 @@
 #include <string>
 #include <string_view>
 
+// What a reader made of a data file: the game keeps whatever was read, the data tool wants Complete.
+enum class DataFileResult {
+    Complete,  // every record was read
+    Truncated, // the data ended early; the missing fields and records keep their defaults
+    Damaged,   // a record could not be read past; the records before it were kept
+    Rejected,  // no data, or another kind of file: nothing was read
+};
+
 enum class TaggedLayout {
     TagVersionCount,    // tag (required), int32 version, int32 count: most data files
     OptionalTagVersion, // tag optional, a version follows it; without it: version 0 from offset 0, no count
@@ -27,6 +35,11 @@ public:
     int version() const { return _version; }
     // The stored record count (0 for the layouts without one).
     int count() const { return _count; }
+    // Complete when recordsRead records were read and none of them came up short.
+    DataFileResult resultAfter(int recordsRead) const
+    {
+        return recordsRead < _count || _buff.HadShortRead() ? DataFileResult::Truncated : DataFileResult::Complete;
+    }
     // Whether the file started with the tag (always true for the layouts that require it).
     bool hasTag() const { return _hasTag; }
     CDataReadBuff& buff() { return _buff; }
@@ -34,13 +47,13 @@ public:
     bool hasMore() const { return _buff.GetRemainSize() > 0; }
 
     // Calls readRecord(buff) once per stored record, in file order. It stops early when the data
-    // is used up before a record starts, so a damaged count cannot produce a flood of empty
+    // is used up or a read came up short, so a damaged count cannot produce a flood of empty
     // records. Returns how many records were read.
     template <typename ReadRecord>
     int readRecords(ReadRecord&& readRecord)
     {
         int read = 0;
-        for (; read < _count && hasMore(); ++read)
+        for (; read < _count && hasMore() && !_buff.HadShortRead(); ++read)
             readRecord(_buff);
         return read;
     }

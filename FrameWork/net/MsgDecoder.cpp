@@ -40,7 +40,7 @@ struct TagRun {
 };
 
 // Leaves the reader at the first value byte, right after the last tag byte.
-TagRun readTagRun(CDataReadBuff& reader)
+TagRun readTagRun(CDataReadBuff& reader, int protocol)
 {
     TagRun run;
     run.bytes = reader.GetRemainPtr();
@@ -55,7 +55,7 @@ TagRun readTagRun(CDataReadBuff& reader)
         }
     }
     if (!run.ended)
-        engine::log("MsgDecoder error: the tags run to the end of the message");
+        engine::log("MsgDecoder error: [%d]protocal tags run to the end of the message", protocol);
     return run;
 }
 
@@ -154,7 +154,7 @@ bool MsgDecoder::Decode(const char* message, size_t size)
 
 void MsgDecoder::readNodes(CDataReadBuff& reader)
 {
-    const TagRun tags = readTagRun(reader);
+    const TagRun tags = readTagRun(reader, _protocol);
     // Every element of a list carries its own tag right after the list's, depth-first, so the
     // nodes come out in tag order and a list needs no nesting here. A run without its end tag
     // still ends in an end node (a fresh node is one).

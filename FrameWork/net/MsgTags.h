@@ -29,7 +29,5 @@ constexpr size_t kMaxMessageSize = 65535;
 constexpr size_t kMaxStringSize = 65535;
 constexpr int kMaxListCount = 65535;
 constexpr int kMaxFieldCount = 255;
-// The protocol id of the connection-status messages made on the client.
-constexpr uint16_t kStatusProtocol = 65535;
 
 } // namespace msgwire

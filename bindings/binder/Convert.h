@@ -56,6 +56,13 @@ bool parseInt64(const char* text, int64_t& out);
 bool parseUInt64(const char* text, uint64_t& out);
 
 float rawFieldNumber(lua_State* L, int table, const char* key);
+
+// A number or numeric string at `i`; one VM call for the usual non-zero number.
+inline bool readNumber(lua_State* L, int i, lua_Number& out)
+{
+    out = lua_tonumber(L, i);
+    return out != 0 || lua_isnumber(L, i);
+}
 void setFieldNumber(lua_State* L, const char* key, double value);
 
 } // namespace detail
@@ -71,7 +78,7 @@ concept ValueType = requires(lua_State* L, T& out, const T& in) {
 };
 
 template <typename T>
-concept ObjectType = std::is_class_v<T> && !ValueType<T>;
+concept ObjectType = std::is_class_v<T> && !ValueType<std::remove_cv_t<T>>;
 
 template <>
 struct Value<bool> {
@@ -92,13 +99,14 @@ struct Value<T> {
         typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
     static bool read(lua_State* L, int i, T& out)
     {
-        if (!lua_isnumber(L, i))
-            return false;
         if constexpr (sizeof(Integer) == 8) {
             if (lua_type(L, i) == LUA_TSTRING && readExact(lua_tostring(L, i), out))
                 return true;
         }
-        out = static_cast<T>(detail::integerFrom<Integer>(lua_tonumber(L, i)));
+        lua_Number number;
+        if (!detail::readNumber(L, i, number))
+            return false;
+        out = static_cast<T>(detail::integerFrom<Integer>(number));
         return true;
     }
     static void push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(static_cast<Integer>(v))); }
@@ -125,9 +133,10 @@ template <std::floating_point T>
 struct Value<T> {
     static bool read(lua_State* L, int i, T& out)
     {
-        if (!lua_isnumber(L, i))
+        lua_Number number;
+        if (!detail::readNumber(L, i, number))
             return false;
-        out = static_cast<T>(lua_tonumber(L, i));
+        out = static_cast<T>(number);
         return true;
     }
     static void push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
@@ -334,8 +343,8 @@ struct Value<std::vector<V>> {
 
 namespace detail {
 
-// A bound object: a userdata of T's script class (or of a class derived from it); nil is null.
-// An engine object whose class has no script class of its own is found through the tracking.
+// A bound object: a userdata of T's script class (or of a class derived from it); nil is null,
+// a destroyed engine object is refused. An engine object whose class has no script class of its own is found through the tracking.
 template <ObjectType T>
 bool readObject(lua_State* L, int i, T*& out)
 {
@@ -347,7 +356,7 @@ bool readObject(lua_State* L, int i, T*& out)
         if (!tolua_isusertype(L, i, name, 0, &error))
             return false;
         out = static_cast<T*>(tolua_tousertype(L, i, nullptr));
-        return true;
+        return out != nullptr;
     }
     if constexpr (std::is_base_of_v<engine::Ref, T> && std::is_polymorphic_v<T>) {
         engine::Ref* object = engine::toTrackedObject(L, i);

@@ -24,12 +24,12 @@ int destroyBinding(lua_State* L)
     return 0;
 }
 
-// Upvalue 2 is the class table: the exact class is one comparison, derived classes go to tolua.
+// The exact class is one comparison; derived classes and everything else go to tolua's checks.
 bool selfIsInstance(lua_State* L, const Binding& b, tolua_Error* error)
 {
     if (lua_getmetatable(L, 1)) {
-        const bool exact = lua_rawequal(L, -1, lua_upvalueindex(2));
-        lua_pop(L, 1);
+        const bool exact = lua_topointer(L, -1) == b.classTable;
+        lua_settop(L, -2);
         if (exact)
             return true;
     }
@@ -38,7 +38,7 @@ bool selfIsInstance(lua_State* L, const Binding& b, tolua_Error* error)
 
 bool selfIsClassTable(lua_State* L, const Binding& b, tolua_Error* error)
 {
-    return lua_rawequal(L, 1, lua_upvalueindex(2)) || tolua_isusertable(L, 1, b.className, 0, error);
+    return lua_topointer(L, 1) == b.classTable || tolua_isusertable(L, 1, b.className, 0, error);
 }
 
 const Overload* overloadFor(const Binding& b, int argc)
@@ -134,13 +134,13 @@ void addBinding(lua_State* L, const char* className, const char* name, Binding&&
 {
     const bool isInstance = binding.kind == CallKind::Instance;
     luaL_getmetatable(L, className);
+    binding.classTable = lua_topointer(L, -1);
     lua_pushstring(L, name);
     void* memory = lua_newuserdata(L, sizeof(Binding));
     new (memory) Binding(std::move(binding));
     pushBindingMetatable(L);
     lua_setmetatable(L, -2);
-    lua_pushvalue(L, -3);
-    lua_pushcclosure(L, isInstance ? &dispatchInstance : &dispatchStatic, 2);
+    lua_pushcclosure(L, isInstance ? &dispatchInstance : &dispatchStatic, 1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }

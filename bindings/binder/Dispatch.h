@@ -31,6 +31,7 @@ enum class CallKind { Instance, Static, Constructor };
 struct Binding {
     CallKind kind = CallKind::Instance;
     const char* className = nullptr;
+    const void* classTable = nullptr; // tables do not move: one pointer compare finds the exact class
     std::string functionName;  // "lua_<module>_<Class>_<method>"
     std::string qualifiedName; // "Class:method", as the argument-count error names it
     std::string typeErrorText;

@@ -6,7 +6,9 @@
 #include "engine/renderer/FrameCapture.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/text/FontAtlasCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -34,7 +36,13 @@ void Director::destroyInstance()
     g_director = nullptr;
 }
 
-Director::Director() : _scheduler(std::make_unique<Scheduler>()), _renderer(std::make_unique<Renderer>()) {}
+Director::Director()
+    : _scheduler(std::make_unique<Scheduler>()), _eventDispatcher(std::make_unique<EventDispatcher>()),
+      _renderer(std::make_unique<Renderer>()), _actionManager(std::make_unique<ActionManager>())
+{
+    _scheduler->scheduleUpdate(_actionManager.get(), Scheduler::PRIORITY_SYSTEM, false,
+                               [actions = _actionManager.get()](float dt) { actions->update(dt); });
+}
 
 Director::~Director() = default;
 
@@ -52,11 +60,15 @@ void Director::purge()
         _nextScene->release();
         _nextScene = nullptr;
     }
+    // Nodes still running actions off stage are released while the GL context lives.
+    _actionManager->removeAllActions();
     _scheduler->unscheduleAll();
+    _eventDispatcher->removeAllEventListeners();
     _frameDrawnListeners.clear();
     // GL objects go while their context is still alive.
     _renderer.reset();
     GLProgramCache::destroyInstance();
+    FontAtlasCache::destroyInstance();
     setOpenGLView(nullptr);
 }
 
@@ -163,9 +175,11 @@ void Director::drawScene()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     // The design area may overflow the frame (no-border policy): the viewport then starts off
     // screen and the overflow is cropped.
+    // Edges are rounded, not origin and size, so both borders land on the nearest pixel.
     const Rect viewport = _view->getViewportRect();
-    glViewport(GLint(std::lround(viewport.origin.x)), GLint(std::lround(viewport.origin.y)),
-               GLsizei(std::lround(viewport.size.width)), GLsizei(std::lround(viewport.size.height)));
+    const long left = std::lround(viewport.getMinX()), bottom = std::lround(viewport.getMinY());
+    glViewport(GLint(left), GLint(bottom), GLsizei(std::lround(viewport.getMaxX()) - left),
+               GLsizei(std::lround(viewport.getMaxY()) - bottom));
     _renderer->setProjection(getProjection());
     _visitOrder = 0;
     if (_runningScene) {

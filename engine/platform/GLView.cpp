@@ -7,6 +7,9 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,6 +23,17 @@ struct GLView::Backend {
 };
 
 namespace {
+
+int pinDriverModule(dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+// The GL driver stays loaded for the life of the process once a display has loaded it: a view made
+// again later does not reload it, and leak checkers still see the driver's own allocations.
+void pinGLDriver() { dl_iterate_phdr(pinDriverModule, nullptr); }
 
 const EGLint kConfigAttributes[] = {
     EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
@@ -58,6 +72,7 @@ struct HeadlessBackend final : GLView::Backend {
             return false;
         }
         makeCurrent();
+        pinGLDriver();
         return true;
     }
     ~HeadlessBackend() override
@@ -245,7 +260,11 @@ Vec2 GLView::frameToDesign(Vec2 p) const
 
 std::vector<uint8_t> GLView::readPixels() const
 {
-    const int w = int(_frameSize.width), h = int(_frameSize.height);
+    return readFramebufferPixels(int(_frameSize.width), int(_frameSize.height));
+}
+
+std::vector<uint8_t> GLView::readFramebufferPixels(int w, int h)
+{
     std::vector<uint8_t> pixels(size_t(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

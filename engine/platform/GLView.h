@@ -53,6 +53,8 @@ public:
     Vec2 frameToDesign(Vec2 framePoint) const;
     // Reads the current frame back as tightly packed RGBA rows, top row first.
     std::vector<uint8_t> readPixels() const;
+    // The same for the lower-left width x height pixels of the bound framebuffer.
+    static std::vector<uint8_t> readFramebufferPixels(int width, int height);
 
     // The window-system side of a view (headless or SDL2 window).
     struct Backend;

@@ -59,7 +59,10 @@ public:
 
     // The name's pack key when the packs hold it, an absolute path as it is, otherwise the first
     // search path (then the package root) where it exists: an absolute path for files on disk or
-    // in a package folder, the entry name for a package archive. Empty when not found.
+    // in a package folder, the entry name for a package archive. Empty when not found. The packs
+    // are asked with backslashes turned into '/' and doubled slashes collapsed; names containing
+    // "cc_" or "__firePngData" never go to the packs. A pack key the packs do not answer is
+    // searched as the relative path after its '#'.
     std::string fullPathForFilename(const std::string& name) const;
     // Forgets the remembered lookups (after files appear in an earlier search path).
     void purgeCachedEntries();

@@ -1,5 +1,5 @@
 #pragma once
-// A decoded picture in memory: PNG, JPEG or zlib-compressed PVR (.pvr.ccz), read whole.
+// A decoded picture in memory: PNG, JPEG, uncompressed PVR or zlib-wrapped PVR (.pvr.ccz), read whole.
 
 #include "engine/base/Ref.h"
 #include "engine/resources/PixelFormat.h"

@@ -7,6 +7,9 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 namespace engine {
@@ -14,7 +17,25 @@ namespace engine {
 namespace {
 
 const char kStackKey = 0;
+const char kHandledByScripts = 0;
 const char* const kTracebackName = "__G__TRACKBACK__";
+
+// The message handler of every protected call: hands the error to the scripts' "__G__TRACKBACK__"
+// when they define one (marking it handled), otherwise keeps the message for the log. Looking
+// the global up only when an error happens keeps successful calls cheap.
+int handleCallError(lua_State* L)
+{
+    lua_pushstring(L, kTracebackName);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, 1);
+        return 1;
+    }
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 0);
+    lua_pushlightuserdata(L, const_cast<char*>(&kHandledByScripts));
+    return 1;
+}
 
 void logScriptError(lua_State* L, int index)
 {
@@ -25,13 +46,16 @@ void logScriptError(lua_State* L, int index)
         log("[LUA ERROR] (error object is a %s value)", luaL_typename(L, index));
 }
 
+// Numbers (and numeric strings) truncated and saturated, booleans as 1/0, anything else 0; one
+// VM call for the usual non-zero number.
 int resultAsInt(lua_State* L, int index)
 {
-    switch (lua_type(L, index)) {
-    case LUA_TNUMBER: return static_cast<int>(lua_tointeger(L, index));
-    case LUA_TBOOLEAN: return lua_toboolean(L, index);
-    default: return 0;
-    }
+    const lua_Number number = lua_tonumber(L, index);
+    if (std::isnan(number))
+        return 0;
+    if (number != 0)
+        return static_cast<int>(std::clamp<lua_Number>(number, INT_MIN, INT_MAX));
+    return lua_type(L, index) == LUA_TBOOLEAN ? lua_toboolean(L, index) : 0;
 }
 
 int panic(lua_State* L)
@@ -138,6 +162,8 @@ LuaStack::LuaStack()
     openLibraries();
     lua_newtable(_state);
     _handlersTable = luaL_ref(_state, LUA_REGISTRYINDEX);
+    lua_pushcfunction(_state, &handleCallError);
+    _errorHandler = luaL_ref(_state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(_state, const_cast<char*>(&kStackKey));
     lua_pushlightuserdata(_state, this);
     lua_rawset(_state, LUA_REGISTRYINDEX);
@@ -204,28 +230,27 @@ void LuaStack::pushObject(Ref* object, const char* className)
 
 int LuaStack::executeFunction(int numArgs)
 {
-    lua_State* L = _state;
-    const int functionIndex = lua_gettop(L) - numArgs;
-    if (functionIndex < 1 || !lua_isfunction(L, functionIndex)) {
+    const int functionIndex = lua_gettop(_state) - numArgs;
+    if (functionIndex < 1 || !lua_isfunction(_state, functionIndex)) {
         log("[LUA ERROR] no function to call below %d arguments", numArgs);
-        lua_settop(L, functionIndex > 0 ? functionIndex - 1 : 0);
+        lua_settop(_state, functionIndex > 0 ? functionIndex - 1 : 0);
         return 0;
     }
-    int handlerIndex = 0;
-    lua_getfield(L, LUA_GLOBALSINDEX, kTracebackName);
-    if (lua_isfunction(L, -1)) {
-        lua_insert(L, functionIndex);
-        handlerIndex = functionIndex;
-    } else {
-        lua_pop(L, 1);
-    }
-    const int status = lua_pcall(L, numArgs, 1, handlerIndex);
+    return callProtected(functionIndex, numArgs);
+}
+
+int LuaStack::callProtected(int functionIndex, int numArgs)
+{
+    lua_State* L = _state;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandler);
+    lua_insert(L, functionIndex);
+    const int status = lua_pcall(L, numArgs, 1, functionIndex);
     int result = 0;
     if (status == 0)
         result = resultAsInt(L, -1);
-    else if (handlerIndex == 0 || status != LUA_ERRRUN)
+    else if (lua_touserdata(L, -1) != &kHandledByScripts)
         logScriptError(L, -1); // also when the scripts' handler itself failed
-    lua_settop(L, (handlerIndex ? handlerIndex : functionIndex) - 1);
+    lua_settop(L, functionIndex - 1);
     return result;
 }
 
@@ -274,7 +299,7 @@ int LuaStack::executeFunctionByHandler(int handle, int numArgs)
     }
     if (numArgs > 0)
         lua_insert(_state, -(numArgs + 1));
-    return executeFunction(numArgs);
+    return callProtected(lua_gettop(_state) - numArgs, numArgs);
 }
 
 int LuaStack::retainFunction(lua_State* L, int index)
@@ -303,10 +328,10 @@ bool LuaStack::pushFunctionByHandler(int handle)
 {
     lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
     lua_rawgeti(_state, -1, handle);
-    lua_remove(_state, -2);
+    lua_replace(_state, -2);
     if (lua_isfunction(_state, -1))
         return true;
-    lua_pop(_state, 1);
+    lua_settop(_state, -2);
     log("[LUA ERROR] function handle %d does not reference a Lua function", handle);
     return false;
 }

@@ -42,8 +42,9 @@ public:
     // Empties the stack.
     void clean();
 
-    // Each returns the first result of the chunk or function as an int (booleans as 1/0), or 0
-    // when there is none or the call failed. Failures are logged (see executeFunction).
+    // Each returns the first result of the chunk or function as an int (numbers and numeric
+    // strings truncated, booleans as 1/0), or 0 when there is none or the call failed. Failures
+    // are logged (see executeFunction).
     int executeString(std::string_view code, const char* chunkName = "[string]");
     int executeScriptFile(const std::string& filename);
     // Calls the global function `name` with the `numArgs` values on top of the stack.
@@ -73,11 +74,13 @@ private:
     // to the global "__G__TRACKBACK__" when the scripts define it, else is logged as
     // "[LUA ERROR] %s". Removes the function and its arguments.
     int executeFunction(int numArgs);
+    int callProtected(int functionIndex, int numArgs);
     int loadAndRun(std::string_view bytes, const std::string& chunkName);
     void openLibraries();
 
     lua_State* _state = nullptr;
     int _handlersTable = 0;
+    int _errorHandler = 0; // registry reference of the protected calls' message handler
     int _nextHandle = 1;
     ScriptErrorDelegate* _errorDelegate = nullptr;
     JavaBridgeRetains _javaBridge{*this};

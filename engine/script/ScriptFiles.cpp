@@ -1,23 +1,18 @@
 #include "engine/script/ScriptFiles.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include "engine/resources/FileUtils.h"
 
 namespace engine {
 
 std::optional<ScriptFile> readScriptFile(const std::string& name)
 {
-    std::error_code error;
-    if (name.empty() || !std::filesystem::is_regular_file(name, error))
+    // Through the file utilities, so packed and downloaded scripts load like packaged ones.
+    const FileUtils& files = FileUtils::getInstance();
+    std::string fullPath = files.fullPathForFilename(name);
+    if (fullPath.empty() || !files.isFileExist(name))
         return std::nullopt;
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    ScriptFile file{name, std::string(std::istreambuf_iterator<char>(in), {})};
-    if (in.bad())
-        return std::nullopt;
-    return file;
+    const Data bytes = files.getDataFromFile(fullPath);
+    return ScriptFile{std::move(fullPath), std::string(bytes.begin(), bytes.end())};
 }
 
 } // namespace engine

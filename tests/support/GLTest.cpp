@@ -3,10 +3,14 @@
 #include "engine/base/Ref.h"
 #include "engine/director/Director.h"
 
+#include <png.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+
+#include <string>
 
 namespace testsupport {
 
@@ -66,6 +70,49 @@ void GLTest::useView(int frameWidth, int frameHeight, float designWidth, float d
     ASSERT_TRUE(_gl->isReady()) << "no headless GL view";
 }
 
+engine::Texture2D* makeTexture(int width, int height, const std::function<engine::Color4B(int x, int y)>& pixel,
+                               bool premultiplied)
+{
+    std::vector<uint8_t> data;
+    data.reserve(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const engine::Color4B c = pixel(x, y);
+            data.insert(data.end(), {c.r, c.g, c.b, c.a});
+        }
+    auto* texture = new engine::Texture2D();
+    if (!texture->initWithData(data.data(), data.size(), engine::PixelFormat::RGBA8888, width, height,
+                               premultiplied)) {
+        delete texture;
+        return nullptr;
+    }
+    texture->setAliasTexParameters();
+    texture->autorelease();
+    return texture;
+}
+
+engine::Texture2D* makeSolidTexture(int width, int height, engine::Color4B color, bool premultiplied)
+{
+    return makeTexture(width, height, [color](int, int) { return color; }, premultiplied);
+}
+
+bool readPNG(const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    width = int(image.width);
+    height = int(image.height);
+    return true;
+}
+
 ::testing::AssertionResult colorNear(const engine::Color4B& actual, const engine::Color4B& expected, int tolerance)
 {
     const auto near = [tolerance](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) <= tolerance; };
@@ -76,6 +123,11 @@ void GLTest::useView(int frameWidth, int frameHeight, float designWidth, float d
                                          << int(actual.b) << ", " << int(actual.a) << ") is not near ("
                                          << int(expected.r) << ", " << int(expected.g) << ", " << int(expected.b)
                                          << ", " << int(expected.a) << ")";
+}
+
+::testing::AssertionResult rgbNear(const engine::Color4B& actual, const engine::Color4B& expected, int tolerance)
+{
+    return colorNear({actual.r, actual.g, actual.b, 255}, {expected.r, expected.g, expected.b, 255}, tolerance);
 }
 
 } // namespace testsupport

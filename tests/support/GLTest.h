@@ -4,12 +4,15 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/platform/GLView.h"
+#include "engine/resources/Texture2D.h"
 #include "engine/scene/Scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -63,9 +66,21 @@ private:
     std::unique_ptr<GLTestView> _gl;
 };
 
+// An autoreleased RGBA texture with nearest filtering; pixel(x, y) counts from the top-left.
+engine::Texture2D* makeTexture(int width, int height, const std::function<engine::Color4B(int x, int y)>& pixel,
+                               bool premultiplied = false);
+engine::Texture2D* makeSolidTexture(int width, int height, engine::Color4B color, bool premultiplied = false);
+
+// Decodes an RGBA or RGB PNG file into RGBA rows, top row first; false when it is not one.
+bool readPNG(const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height);
+
 // Two colours differ by at most tolerance in every channel.
 ::testing::AssertionResult colorNear(const engine::Color4B& actual, const engine::Color4B& expected,
                                      int tolerance = 2);
+// The same for red, green and blue only: what a drawn frame shows (its alpha is a by-product of
+// blending and never shown).
+::testing::AssertionResult rgbNear(const engine::Color4B& actual, const engine::Color4B& expected,
+                                   int tolerance = 2);
 
 } // namespace testsupport
 

@@ -24,9 +24,10 @@ protected:
     void SetUp() override
     {
         ScriptFixture::SetUp();
+        engine::AutoreleasePool::getInstance().clear();
         Item::alive = 0;
         binder::Module m(L(), "test");
-        m.cls<Item>("Item").method("make", &Item::make).method("references", &Item::references);
+        m.cls<Item>("Item", binder::base<engine::Ref>).method("make", &Item::make).method("references", &Item::references);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ScriptFixture.h"
 
+#include "FrameWork/FW_Util/Md5Util.h"
 #include "engine/base/Clock.h"
 
 #include <cstdlib>
@@ -34,6 +35,13 @@ TEST_F(ScriptFixture, MilliSecondNowReadsTheEngineClock)
 {
     engine::ManualClockScope clock(1'700'000'000'123LL);
     EXPECT_TRUE(holds("CUtilDelegate:milliSecondNow() == 1700000000123"));
+}
+
+TEST_F(ScriptFixture, GetMd5DigestsTheTextsBytes)
+{
+    EXPECT_TRUE(holds("CUtilDelegate:getMd5('abc') == '900150983cd24fb0d6963f7d28e17f72'"));
+    run("digest = CUtilDelegate:getMd5('a\\0b')");
+    EXPECT_EQ(global("digest"), CMd5Util::GetMd5CodeByString(std::string_view("a\0b", 3)));
 }
 
 TEST_F(ScriptFixture, SetClipDataIsAcceptedAndIgnored)

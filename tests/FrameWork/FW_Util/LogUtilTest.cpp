@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
-#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -20,6 +21,18 @@ std::string localStamp(int64_t seconds)
     char text[64];
     std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
     return text;
+}
+
+// A line that starts like "2024/01/31 12:00:00  " (digits where the pattern has 9).
+bool startsWithStamp(const std::string& line)
+{
+    const std::string pattern = "9999/99/99 99:99:99  ";
+    if (line.size() <= pattern.size())
+        return false;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i])
+            return false;
+    return true;
 }
 
 class CLogUtilTest : public testing::Test {
@@ -40,8 +53,11 @@ TEST_F(CLogUtilTest, TwoLinesWithTheirTimestamps)
 
     const std::string expected = localStamp(1'706'702'400) + "  send msg 1201 len 16\n" +
                                  localStamp(1'706'702'461) + "  recv\n";
-    EXPECT_EQ(testsupport::readWholeFile(dir.file("gameLog.txt")), expected);
-    EXPECT_TRUE(std::regex_match(expected, std::regex(R"((\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}  [^\n]+\n){2})")));
+    const std::string written = testsupport::readWholeFile(dir.file("gameLog.txt"));
+    EXPECT_EQ(written, expected);
+    std::istringstream lines(written);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(startsWithStamp(line)) << line;
 }
 
 TEST_F(CLogUtilTest, TextLinesAreWrittenUnchanged)

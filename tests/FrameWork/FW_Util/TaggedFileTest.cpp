@@ -23,7 +23,7 @@ struct SampleRecord {
         if (version > 1) {
             int32_t n = 0;
             buff.PopValue(n);
-            for (int32_t i = 0; i < n && buff.GetRemainSize() > 0; ++i) {
+            for (int32_t i = 0; i < n && buff.GetRemainSize() >= sizeof(int32_t); ++i) {
                 int32_t t = 0;
                 buff.PopValue(t);
                 targets.push_back(t);
@@ -130,6 +130,37 @@ TEST(TaggedFile, TruncatedFileKeepsDefaultsAndADamagedCountStops)
     EXPECT_EQ(read[1].scale, 1.0f);  // never stored
 }
 
+TEST(TaggedFile, RecordsThatReadNothingEndTheLoop)
+{
+    // a huge count with three stray bytes after the envelope: no record can be read from them
+    TaggedFileWriter writer("SampleInfo", 3, 2'000'000'000);
+    writer.buff().Write("\x01\x02\x03", 1, 3);
+    TaggedFileReader reader;
+    ASSERT_TRUE(reader.openBytes(writer.buff().GetData(), writer.buff().GetLength(), "SampleInfo"));
+    int calls = 0;
+    EXPECT_EQ(reader.readRecords([&](CDataReadBuff& buff) {
+        ++calls;
+        SampleRecord().read(buff, reader.version());
+    }), 1);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(TaggedFile, ShortReadStopsTheRecordsEvenWithBytesLeft)
+{
+    // Three bytes after the first record: too few for the next id, so the position stays put.
+    CDataWriteBuff file = writeSample(3, {{7, "seven", {}, 0.5f}});
+    const int32_t hugeCount = 2'000'000'000;
+    file.CoverAtPos(4 + 10 + 4, &hugeCount, 4, 1);
+    file.WriteEmpty(3);
+    TaggedFileReader reader;
+    ASSERT_TRUE(reader.openBytes(file.GetData(), file.GetLength(), "SampleInfo"));
+    const int n = reader.readRecords([&](CDataReadBuff& buff) { SampleRecord().read(buff, reader.version()); });
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(reader.buff().HadShortRead());
+    EXPECT_EQ(reader.resultAfter(n), DataFileResult::Truncated);
+    EXPECT_TRUE(reader.hasMore());
+}
+
 TEST(TaggedFile, OptionalTagFallsBackToTheUntaggedLayout)
 {
     struct Case {
@@ -154,6 +185,7 @@ TEST(TaggedFile, OptionalTagFallsBackToTheUntaggedLayout)
         EXPECT_EQ(reader.version(), c.version);
         EXPECT_EQ(reader.count(), 0);
         EXPECT_EQ(reader.buff().GetPos(), c.pos);
+        EXPECT_FALSE(reader.buff().HadShortRead()); // the tag check does not count as damage
         EXPECT_TRUE(reader.hasMore());
     }
 }

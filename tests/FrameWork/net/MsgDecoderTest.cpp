@@ -155,6 +155,15 @@ TEST_F(MsgDecoderTest, IntegerPoppedWhereAStringStandsIsZeroAndTheNextPopMovesOn
     EXPECT_EQ(decoder->PopInt(), 5);
 }
 
+TEST_F(MsgDecoderTest, StreamThatIsNotZlibDataComesBackAsItIs)
+{
+    ASSERT_TRUE(decoder->Decode(hex("00 0A 00 2B 07 CF 00 02 41 42")));
+    CStreamBuff* stream = decoder->PopStream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::string(stream->GetBuff(), stream->GetSize()), "AB");
+    EXPECT_EQ(errors.texts(), std::vector<std::string>{"MsgCoder Err7--stream unzip failed"});
+}
+
 TEST_F(MsgDecoderTest, UnusedTagsReadAsZeroWithoutValueBytes)
 {
     // tags 8, 9, 14, 1: only the last reads a byte

@@ -112,6 +112,7 @@ class Binder : public testing::Test {
 protected:
     void SetUp() override
     {
+        engine::AutoreleasePool::getInstance().clear();
         Counter::alive = 0;
         Plain::alive = 0;
         engine::clearBindingErrorFlag();

@@ -81,7 +81,7 @@ TEST_F(AnimationTest, CacheAddsGetsReplacesAndRemovesByName)
 
 TEST_F(AnimationTest, AnimationListsOfBothFormatsUseTheirSpriteSheets)
 {
-    view = engine::GLView::createHeadless(8, 8);
+    view = resfixtures::createTestView();
     ASSERT_NE(view, nullptr);
     testsupport::TempDir dir;
     dir.write("hero.png", resfixtures::rgbaPNG2x2());

@@ -12,7 +12,7 @@
 
 using engine::Image;
 using engine::PixelFormat;
-using resfixtures::PngSpec;
+using resfixtures::PngLayout;
 
 namespace {
 
@@ -51,7 +51,7 @@ void expectTruncationsRefused(const std::string& bytes, const std::string& what)
 
 struct PngCase {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     PixelFormat format;
     std::vector<uint8_t> expected;
 };
@@ -61,14 +61,14 @@ std::vector<PngCase> pngCases()
     std::vector<PngCase> cases;
     auto add = [&](const char* name, int w, int h, int colorType, int depth, std::vector<uint8_t> rows, PixelFormat f,
                    std::vector<uint8_t> expected) {
-        PngSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.colorType = colorType;
-        spec.bitDepth = depth;
-        spec.rows = std::move(rows);
-        cases.push_back({name, spec, f, std::move(expected)});
-        return &cases.back().spec;
+        PngLayout layout;
+        layout.width = w;
+        layout.height = h;
+        layout.colorType = colorType;
+        layout.bitDepth = depth;
+        layout.rows = std::move(rows);
+        cases.push_back({name, layout, f, std::move(expected)});
+        return &cases.back().layout;
     };
     add("rgba", 2, 2, PNG_COLOR_TYPE_RGBA, 8, resfixtures::rgbaPixels2x2(), PixelFormat::RGBA8888,
         resfixtures::rgbaPixels2x2());
@@ -104,10 +104,10 @@ TEST(ImagePNG, DecodesEveryColourTypeToRGBAOrRGB)
 {
     for (const auto& c : pngCases()) {
         SCOPED_TRACE(c.name);
-        const Decoded d = decode(resfixtures::encodePNG(c.spec));
+        const Decoded d = decode(resfixtures::encodePNG(c.layout));
         ASSERT_TRUE(d.ok);
-        EXPECT_EQ(d.width, c.spec.width);
-        EXPECT_EQ(d.height, c.spec.height);
+        EXPECT_EQ(d.width, c.layout.width);
+        EXPECT_EQ(d.height, c.layout.height);
         EXPECT_EQ(d.format, c.format);
         EXPECT_EQ(d.pixels, c.expected);
         EXPECT_EQ(d.logLines, 0u);

@@ -5,8 +5,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+
 #include <cstring>
-#include <stdexcept>
 
 namespace resfixtures {
 
@@ -36,6 +36,11 @@ std::string asString(const std::vector<uint8_t>& data, size_t from, size_t count
 
 void resetResourceSingletons() { engine::FileUtils::destroyInstance(); }
 
+engine::GLView* createTestView()
+{
+    return engine::GLView::createHeadless(16, 16);
+}
+
 namespace {
 
 void appendToString(png_structp png, png_bytep data, png_size_t length)
@@ -57,32 +62,32 @@ void appendBE(std::string& out, uint32_t v, int bytes)
 
 } // namespace
 
-std::string encodePNG(const PngSpec& spec)
+std::string encodePNG(const PngLayout& layout)
 {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, appendToString, nullptr);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colorType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < layout.palette.size(); i += 3)
+        palette.push_back({layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (!layout.paletteAlpha.empty())
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), int(layout.paletteAlpha.size()), nullptr);
     png_color_16 grey{};
-    if (spec.transparentGrey) {
-        grey.gray = *spec.transparentGrey;
+    if (layout.transparentGrey) {
+        grey.gray = *layout.transparentGrey;
         png_set_tRNS(png, info, nullptr, 0, &grey);
     }
     png_write_info(png, info);
-    const size_t rowBytes = spec.rows.size() / size_t(spec.height);
+    const size_t rowBytes = layout.rows.size() / size_t(layout.height);
     std::vector<png_bytep> rows;
-    for (int y = 0; y < spec.height; ++y)
-        rows.push_back(const_cast<png_bytep>(spec.rows.data() + size_t(y) * rowBytes));
+    for (int y = 0; y < layout.height; ++y)
+        rows.push_back(const_cast<png_bytep>(layout.rows.data() + size_t(y) * rowBytes));
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -174,11 +179,11 @@ std::vector<uint8_t> rgbaPixels2x2()
 
 std::string rgbaPNG2x2()
 {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.rows = rgbaPixels2x2();
-    return encodePNG(spec);
+    PngLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.rows = rgbaPixels2x2();
+    return encodePNG(layout);
 }
 
 } // namespace resfixtures

@@ -1,6 +1,7 @@
 #pragma once
 // Small generated inputs for the resource tests: zip packages, encoded pictures, sprite sheets.
 
+#include "engine/platform/GLView.h"
 #include "engine/resources/FileUtils.h"
 
 #include <cstdint>
@@ -20,8 +21,13 @@ std::string asString(const std::vector<uint8_t>& data, size_t from, size_t count
 // Resets every resource singleton so a test starts and ends clean.
 void resetResourceSingletons();
 
+// A headless GL view for texture tests. Mesa unloads its driver when the display is terminated,
+// which turns the driver's one-time allocations into leak reports under the sanitizer; the
+// loaded driver modules are therefore kept for the life of the process.
+engine::GLView* createTestView();
+
 // A PNG exactly as described: rows are packed as libpng expects them for the colour type and depth.
-struct PngSpec {
+struct PngLayout {
     int width = 1, height = 1;
     int colorType = 6; // PNG_COLOR_TYPE_RGBA
     int bitDepth = 8;
@@ -31,7 +37,7 @@ struct PngSpec {
     std::optional<uint16_t> transparentGrey;
     bool interlaced = false;
 };
-std::string encodePNG(const PngSpec& spec);
+std::string encodePNG(const PngLayout& layout);
 
 // Baseline JPEG of 1 (grey) or 3 (RGB) components.
 std::string encodeJPEG(int width, int height, int components, const std::vector<uint8_t>& pixels, int quality = 95);

@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         engine::markMainThread();
-        view = engine::GLView::createHeadless(16, 16);
+        view = resfixtures::createTestView();
         ASSERT_NE(view, nullptr);
         const std::string texture = resfixtures::rgbaPNG2x2();
         dir.write("sheets/shared.png", texture);

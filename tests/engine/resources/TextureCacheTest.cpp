@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         engine::markMainThread();
-        view = engine::GLView::createHeadless(16, 16);
+        view = resfixtures::createTestView();
         ASSERT_NE(view, nullptr);
         png = dir.write("art/a.png", resfixtures::rgbaPNG2x2());
         dir.write("art/b.jpg", resfixtures::encodeJPEG(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90)));

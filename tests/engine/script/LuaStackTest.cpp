@@ -1,9 +1,12 @@
 #include "engine/base/Log.h"
+#include "engine/resources/FileUtils.h"
 #include "engine/script/LuaStack.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
+
+#include <map>
 
 using engine::LogCapture;
 using engine::LuaStack;
@@ -38,6 +41,7 @@ TEST(LuaStack, CallByHandleReturnsTheFirstResultAsInt)
     const Case cases[] = {
         {"return a + b", 5},      {"return 7.9", 7},    {"return -3.5", -3}, {"return true", 1},
         {"return false", 0},      {"return 'x', 4", 0}, {"", 0},             {"return nil, 9", 0},
+        {"return '12'", 12},      {"return {}", 0},     {"return 1e20", 2147483647}, {"return 0/0", 0},
     };
     for (const Case& c : cases) {
         LuaStack stack;
@@ -177,6 +181,30 @@ TEST(LuaStack, RequireFindsModulesAlongTheSearchPaths)
     EXPECT_NE(broken.find("error loading module 'broken' from file '" + dir.str() + "broken.lua'"),
               std::string::npos)
         << broken;
+}
+
+TEST(LuaStack, PackedScriptsRunAndRequireThroughTheFileUtilities)
+{
+    const std::map<std::string, std::string> packed = {
+        {"#assets/script/launcher.lua", "local m = require 'assets.script.menu' started = m.name"},
+        {"#assets/script/menu.lua", "return { name = 'menu' }"},
+    };
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    files.setPackHooks({[&](const std::string& name) {
+                            const std::string key = "#" + name;
+                            return packed.count(key) ? key : std::string();
+                        },
+                        [&](const std::string& key, bool) -> std::optional<engine::Data> {
+                            const auto found = packed.find(key);
+                            if (found == packed.end())
+                                return std::nullopt;
+                            return engine::Data(found->second.begin(), found->second.end());
+                        }});
+    LuaStack stack;
+    stack.executeScriptFile("assets/script/launcher.lua");
+    files.setPackHooks({});
+    lua_getglobal(stack.getLuaState(), "started");
+    EXPECT_STREQ(lua_tostring(stack.getLuaState(), -1), "menu");
 }
 
 TEST(LuaStack, PrintWritesLinesToStandardOutput)

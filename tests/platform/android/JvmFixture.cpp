@@ -4,6 +4,10 @@
 
 #include <dlfcn.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <sstream>
 
 namespace jvmtest {
@@ -38,6 +42,11 @@ JavaVM* startJvm(const std::string& classFolder, std::string& skipReason)
         skipReason = "this process already runs a Java VM on other classes: run the test on its own";
         return nullptr;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker cannot stop the Java VM's threads at exit (it crashes on their guard
+    // pages), so it runs now, before the VM starts, and not again.
+    __lsan_do_leak_check();
+#endif
     void* libjvm = dlopen(GC_LIBJVM, RTLD_NOW | RTLD_GLOBAL);
     if (!libjvm) {
         skipReason = std::string("cannot load the Java VM: ") + dlerror();

@@ -1,0 +1,7 @@
+#include "FrameWork/battle/CStoryMgr.h"
+
+CStoryMgr* CStoryMgr::instance()
+{
+    static CStoryMgr manager;
+    return &manager;
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Script module `engine`: the engine's core classes in the global table `engine`, for the
+// interface scripts (nodes, sprites, layers, director, files, caches, touches, audio, HTTP).
+
+struct lua_State;
+
+void lua_register_engine(lua_State* L);
