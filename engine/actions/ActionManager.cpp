@@ -70,7 +70,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
         log("<ActionManager> addAction: needs an action and a target");
         return;
     }
-    if (action->_managed) {
+    // Running here, or inside a sequence or another action that drives it.
+    if (action->_managed || action->getTarget()) {
         log("<ActionManager> addAction: the action is already running");
         return;
     }

@@ -180,16 +180,19 @@ TEST_F(ActionManagerTest, AnActionRunsOnOneNodeAtATime)
     Node* first = addNode();
     Node* second = addNode();
     MoveBy* move = slide();
+    MoveBy* inner = slide();
     first->runAction(move);
+    first->runAction(Sequence::create({inner}));
     engine::LogCapture logs;
     second->runAction(move);
     first->runAction(move);
+    second->runAction(inner);
 
-    EXPECT_EQ(logs.count("already running"), 2u);
-    EXPECT_EQ(first->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(logs.count("already running"), 3u);
+    EXPECT_EQ(first->getNumberOfRunningActions(), 2u);
     EXPECT_EQ(second->getNumberOfRunningActions(), 0u);
     stepFrames(1, 0.25f);
-    EXPECT_FLOAT_EQ(first->getPositionX(), 25);
+    EXPECT_FLOAT_EQ(first->getPositionX(), 50);
 }
 
 TEST_F(ActionManagerTest, ACallbackMayStopEveryActionOfItsOwnNode)
