@@ -76,8 +76,10 @@ void CBevTreeNode::visitFields(IO& io, Self& self)
         io.readEach("children", [&](auto& childIo) {
             auto* child = new CBevTreeNode();
             visitFields(childIo, *child);
-            if (!self.AddToMe(child))
+            if (!self.AddToMe(child)) {
                 delete child;
+                io.ignoredItem("a node holds at most 9 children");
+            }
         });
     } else {
         io.writeEach("children", self._children.size(),

@@ -41,6 +41,9 @@ public:
     void SetSkillData(int id, CSkillData* data);
     void DeleteSkillData(int id) { _skills.records().erase(id); }
 
+    RecordTable<CSkillData>& table() { return _skills; }
+    const RecordTable<CSkillData>& table() const { return _skills; }
+
 private:
     RecordTable<CSkillData> _skills{kFormat};
 };

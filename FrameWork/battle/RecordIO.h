@@ -71,6 +71,8 @@ public:
     void pairs(const char*, std::map<int32_t, int32_t>& entries, const char*, const char*);
     // An int32 count and that many binds: each a type and a block sized by the type and version.
     void bindList(const char*, std::vector<BIND_INFO>& binds);
+    // An item the record could not take: the game reads on without it.
+    void ignoredItem(const char*) {}
 
     // Marks the file unreadable from here on: the position goes to the end, so nothing after it
     // is taken for data.

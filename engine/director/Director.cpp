@@ -8,6 +8,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/text/FontAtlasCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 

@@ -71,7 +71,8 @@ public:
     virtual void setVisible(bool visible) { _visible = visible; }
     bool isVisible() const { return _visible; }
 
-    // Children draw in ascending local z; equal z keeps the order they were added in.
+    // Children draw in ascending local z; equal z keeps the order they were added in (a child
+    // moved to another z comes after the children already there).
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return _localZOrder; }
     void addChild(Node* child);

@@ -42,11 +42,12 @@ void pushTrackedTable(lua_State* L)
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-// Drops tolua's pointer -> userdata cache entry, so a new object at the same address gets a
-// userdata of its own. Expects the userdata on top of the stack.
+// Drops tolua's pointer -> userdata cache entry of this userdata, so a new object at the same
+// address gets a userdata of its own. Expects the userdata on top of the stack.
 void forgetBoxedPointer(lua_State* L, void* typed)
 {
-    if (!lua_getmetatable(L, -1))
+    const int userdata = lua_gettop(L);
+    if (!lua_getmetatable(L, userdata))
         return;
     lua_pushstring(L, "tolua_ubox");
     lua_rawget(L, -2);
@@ -57,10 +58,16 @@ void forgetBoxedPointer(lua_State* L, void* typed)
     }
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, typed);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
+        lua_rawget(L, -2);
+        const bool boxed = lua_rawequal(L, -1, userdata);
+        lua_pop(L, 1);
+        if (boxed) {
+            lua_pushlightuserdata(L, typed);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
     }
-    lua_pop(L, 2);
+    lua_settop(L, userdata);
 }
 
 // Expects the userdata on top of the stack; leaves the stack as it was.

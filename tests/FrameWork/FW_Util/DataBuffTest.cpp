@@ -240,6 +240,31 @@ TEST(CDataWriteBuff, ValuesAreLittleEndianInTheirNaturalWidth)
     EXPECT_EQ(small, -1);
 }
 
+TEST(CDataReadBuff, RemembersAShortReadUntilInit)
+{
+    const unsigned char bytes[] = {9, 0, 0, 0, 'a', 1, 2};
+    struct Case {
+        const char* name;
+        void (*read)(CDataReadBuff&);
+        bool shortRead;
+    };
+    const std::vector<Case> cases{
+        {"secondValueCut", [](CDataReadBuff& r) { int32_t v = 0; r.PopValue(v); r.PopValue(v); }, true},
+        {"exact", [](CDataReadBuff& r) { unsigned char all[7]; r.Read(all, 7, 1); }, false},
+        {"stringPastEnd", [](CDataReadBuff& r) { std::string s; r.PopString(s); }, true},
+        {"seekIsNoRead", [](CDataReadBuff& r) { r.Seek(9, 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDataReadBuff r(bytes, sizeof bytes);
+        EXPECT_FALSE(r.HadShortRead());
+        c.read(r);
+        EXPECT_EQ(r.HadShortRead(), c.shortRead);
+        r.Init(bytes, sizeof bytes);
+        EXPECT_FALSE(r.HadShortRead());
+    }
+}
+
 TEST(CDataWriteBuff, SaveToFileWritesTheLengthBytesOrNothing)
 {
     testsupport::TempDir dir;

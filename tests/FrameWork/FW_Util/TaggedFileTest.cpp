@@ -145,6 +145,22 @@ TEST(TaggedFile, RecordsThatReadNothingEndTheLoop)
     EXPECT_EQ(calls, 1);
 }
 
+TEST(TaggedFile, ShortReadStopsTheRecordsEvenWithBytesLeft)
+{
+    // Three bytes after the first record: too few for the next id, so the position stays put.
+    CDataWriteBuff file = writeSample(3, {{7, "seven", {}, 0.5f}});
+    const int32_t hugeCount = 2'000'000'000;
+    file.CoverAtPos(4 + 10 + 4, &hugeCount, 4, 1);
+    file.WriteEmpty(3);
+    TaggedFileReader reader;
+    ASSERT_TRUE(reader.openBytes(file.GetData(), file.GetLength(), "SampleInfo"));
+    const int n = reader.readRecords([&](CDataReadBuff& buff) { SampleRecord().read(buff, reader.version()); });
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(reader.buff().HadShortRead());
+    EXPECT_EQ(reader.resultAfter(n), DataFileResult::Truncated);
+    EXPECT_TRUE(reader.hasMore());
+}
+
 TEST(TaggedFile, OptionalTagFallsBackToTheUntaggedLayout)
 {
     struct Case {

@@ -1,0 +1,97 @@
+#include "FrameWork/FW_FrameWork/CGameApp.h"
+
+#include "FrameWork/FW_FrameWork/CLayerManager.h"
+#include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
+#include "FrameWork/FW_FrameWork/SmartResolution.h"
+#include "FrameWork/battle/CConditionMgr.h"
+#include "GameRes/AssetsUtils.h"
+#include "FrameWork/FW_Util/LogUtil.h"
+#include "bindings/ScriptModules.h"
+#include "engine/base/Log.h"
+#include "engine/base/Ref.h"
+#include "engine/director/Director.h"
+#include "engine/events/Touch.h"
+#include "engine/resources/FileUtils.h"
+#include "engine/script/LuaEngine.h"
+
+#include <cmath>
+
+namespace {
+
+// Screen (view) point to world (map) point; the view shows the world one to one until a camera
+// moves it.
+engine::Vec2 convertScreenToWorld(int x, int y) { return engine::Vec2(float(x), float(y)); }
+
+} // namespace
+
+CGameApp::~CGameApp()
+{
+    UnregistUpdateListener(this);
+    CLogUtil::purgeLogUtil();
+}
+
+bool CGameApp::Init()
+{
+    engine::log(">>>>>>>>>CGameApp::Init");
+    // Every file read from here on (scripts included) looks in the asset packs first.
+    CAssetsUtils::installFileHooks();
+    if (!CAppBase::Init())
+        return false;
+    CLuaErrorUtil::instance()->init();
+    runScript("assets/script/launcher.lua");
+    return true;
+}
+
+void CGameApp::runScript(const char* path)
+{
+    const std::string fullPath = engine::FileUtils::getInstance().fullPathForFilename(path);
+    if (fullPath.empty()) {
+        engine::log("<CGameApp> no script %s", path);
+        return;
+    }
+    engine::LuaEngine::getInstance()->executeScriptFile(fullPath);
+}
+
+void CGameApp::BindLua(lua_State* L) { registerScriptModules(L); }
+
+// Every native manager once per frame, in this order.
+void CGameApp::UpdateFunc(float dt)
+{
+    CAppBase::UpdateFunc(dt);
+    CConditionMgr::instance()->Update(dt);
+    CLuaErrorUtil::instance()->update();
+}
+
+void CGameApp::BGStart()
+{
+    engine::log("BGStart");
+    engine::Director::getInstance()->stopAnimation();
+}
+
+void CGameApp::BGEnd()
+{
+    engine::log("BGEnd");
+    engine::Director::getInstance()->startAnimation();
+}
+
+// Managers go in this order; the autorelease pool goes last.
+void CGameApp::Destory()
+{
+    CAppBase::Destory();
+    SmartResolution::purgeResolution();
+    CLayerManager::instance()->Destroy();
+    engine::AutoreleasePool::destroyInstance();
+    CAssetsUtils::destroyInstance();
+}
+
+void CGameApp::dispatchTouch(const Touches& touches, const HandlerMap& handlers)
+{
+    if (touches.empty() || !touches.front())
+        return;
+    const engine::Vec2 view = touches.front()->getLocationInView();
+    const engine::Vec2 world = convertScreenToWorld(int(std::trunc(view.x)), int(std::trunc(view.y)));
+    callScriptHandlers(handlers, {world.x, world.y});
+}
+
+void CGameApp::touchBegan(const Touches& touches) { dispatchTouch(touches, touchBeganHandlers); }
+void CGameApp::touchEnded(const Touches& touches) { dispatchTouch(touches, touchEndedHandlers); }

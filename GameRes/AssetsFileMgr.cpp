@@ -1,0 +1,414 @@
+#include "GameRes/AssetsFileMgr.h"
+
+#include "GameRes/AssetsKey.h"
+#include "GameRes/AssetsTagMgr.h"
+
+#include "engine/base/Log.h"
+#include "platform/android/MyUtils.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+std::unique_ptr<CAssetsFileMgr> g_fileMgr;
+std::mutex g_fileMgrMutex;
+
+} // namespace
+
+CAssetsFileMgr& CAssetsFileMgr::instance()
+{
+    std::lock_guard lock(g_fileMgrMutex);
+    if (!g_fileMgr)
+        g_fileMgr.reset(new CAssetsFileMgr());
+    return *g_fileMgr;
+}
+
+void CAssetsFileMgr::destroyInstance()
+{
+    std::lock_guard lock(g_fileMgrMutex);
+    g_fileMgr.reset();
+}
+
+std::string CAssetsFileMgr::storageAssetsFolder()
+{
+    const std::string root = MyUtils_getSDCardPath();
+    return root.empty() ? std::string() : root + "assets/";
+}
+
+bool CAssetsFileMgr::init() { return init(storageAssetsFolder()); }
+
+bool CAssetsFileMgr::init(const std::string& assetsFolder)
+{
+    std::unique_lock lock(m_tableMutex);
+    m_init = false;
+    m_assetsPath = assetsFolder;
+    closeAll();
+    if (!loadRecordData()) {
+        engine::log("<CAssetsFileMgr ERROR>loadRecordData failed");
+        return false;
+    }
+    if (!loadTagData()) {
+        engine::log("<CAssetsFileMgr ERROR>loadTagData failed");
+        return false;
+    }
+    if (!CAssetsTagMgr::instance().init(assetsFolder)) {
+        engine::log("<CAssetsFileMgr ERROR>AssetsTagMgr init failed");
+        return false;
+    }
+    m_init = true;
+    return true;
+}
+
+void CAssetsFileMgr::closeAll()
+{
+    m_maxTag = 0;
+    m_assetsFiles.clear();
+    m_fileInfos.clear();
+    m_sizeList.clear();
+    m_packMd5.clear();
+    m_packMd5Loaded = false;
+}
+
+bool CAssetsFileMgr::loadRecordData()
+{
+    // Without a storage folder there is nothing to open (never the current directory).
+    if (m_assetsPath.empty())
+        return false;
+    const auto bytes = assets::readWholeFile(pathOf(assets::kRecordFile));
+    return bytes && assets::parseRecords(bytes->data(), bytes->size(), m_fileInfos);
+}
+
+bool CAssetsFileMgr::loadTagData()
+{
+    const auto bytes = assets::readWholeFile(pathOf(assets::kTagListFile));
+    if (!bytes)
+        return false;
+    const assets::TagList tags = assets::parseTagList(bytes->data(), bytes->size());
+    m_maxTag = tags.maxTag;
+    for (int tag : tags.present) {
+        auto pack = openPack(tag);
+        if (!pack)
+            return false;
+        m_assetsFiles[tag] = std::move(pack);
+    }
+    return true;
+}
+
+std::shared_ptr<CAssetsFile> CAssetsFileMgr::openPack(int tag) const
+{
+    auto pack = std::make_shared<CAssetsFile>();
+    if (!pack->init(static_cast<unsigned>(tag), pathOf(assets::packFileName(tag).c_str())))
+        return nullptr;
+    return pack;
+}
+
+bool CAssetsFileMgr::getInitState() const
+{
+    std::shared_lock lock(m_tableMutex);
+    if (!m_init)
+        engine::log("<CAssetsFileMgr ERROR>no init");
+    return m_init;
+}
+
+const FILE_INFO* CAssetsFileMgr::findInfo(uint32_t hashCode) const
+{
+    const auto found = m_fileInfos.find(hashCode);
+    return found == m_fileInfos.end() ? nullptr : &found->second;
+}
+
+std::shared_ptr<CAssetsFile> CAssetsFileMgr::packOf(int tag) const
+{
+    const auto found = m_assetsFiles.find(tag);
+    return found == m_assetsFiles.end() ? nullptr : found->second;
+}
+
+bool CAssetsFileMgr::fileExists(uint32_t hashCode) const
+{
+    const FILE_INFO* info = findInfo(hashCode);
+    return info && packOf(static_cast<int>(info->tag)) != nullptr;
+}
+
+bool CAssetsFileMgr::isFileInfoExist(const std::string& key) const
+{
+    std::shared_lock lock(m_tableMutex);
+    return fileExists(assets::hashCode(key));
+}
+
+std::string CAssetsFileMgr::keyOf(const std::string& path) const
+{
+    if (!m_init || assets::isIgnoredPath(path))
+        return {};
+    const auto resolved = assets::withoutParentReferences(assets::withForwardSlashes(path));
+    if (!resolved)
+        return {};
+    std::string key = assets::keyOfPath(*resolved);
+    return fileExists(assets::hashCode(key)) ? key : std::string();
+}
+
+std::string CAssetsFileMgr::getAssetsKey(const std::string& path) const
+{
+    std::shared_lock lock(m_tableMutex);
+    return keyOf(path);
+}
+
+std::string CAssetsFileMgr::getAssetsSecondKey(const std::string& path) const
+{
+    const std::string normalised = assets::withForwardSlashes(path);
+    const ASSETS_TAG_INFO entry = CAssetsTagMgr::instance().getResInfoByFileName(normalised);
+    std::shared_lock lock(m_tableMutex);
+    if (packOf(entry.tag))
+        return path;
+    if (entry.substitute.empty())
+        return {};
+    std::string substituted = normalised;
+    substituted.replace(substituted.find(entry.fragment), entry.fragment.size(), entry.substitute);
+    return keyOf(substituted);
+}
+
+int CAssetsFileMgr::getAssetsTag(const std::string& path) const
+{
+    std::shared_lock lock(m_tableMutex);
+    // Before a successful start no file counts as packed, as for every other lookup.
+    if (!m_init)
+        return -1;
+    const auto resolved = assets::withoutParentReferences(path);
+    if (!resolved)
+        return -1;
+    const FILE_INFO* info = findInfo(assets::hashCode(assets::keyOfPath(*resolved)));
+    return info && info->tag != 0 ? static_cast<int>(info->tag) : -1;
+}
+
+void CAssetsFileMgr::getFileInfo(uint32_t hashCode, FILE_INFO& info) const
+{
+    std::shared_lock lock(m_tableMutex);
+    if (const FILE_INFO* found = findInfo(hashCode))
+        info = *found;
+}
+
+void CAssetsFileMgr::getFileInfo(const std::string& key, FILE_INFO& info) const
+{
+    getFileInfo(assets::hashCode(key), info);
+}
+
+std::unique_ptr<unsigned char[]> CAssetsFileMgr::readInfo(const FILE_INFO& info, unsigned& size, bool text) const
+{
+    if (info.tag == 0) {
+        engine::log("<CAssetsFileMgr ERROR>getAssetsFile assets_file_tag is 0");
+        return nullptr;
+    }
+    const auto pack = packOf(static_cast<int>(info.tag));
+    if (!pack) {
+        engine::log("<CAssetsFileMgr ERROR readFileData> assetsFilePrt is nullptr");
+        return nullptr;
+    }
+    return pack->read(info, size, text);
+}
+
+std::unique_ptr<unsigned char[]> CAssetsFileMgr::readFileData(const FILE_INFO& info, unsigned& size, bool text) const
+{
+    std::shared_lock lock(m_tableMutex);
+    return readInfo(info, size, text);
+}
+
+std::unique_ptr<unsigned char[]> CAssetsFileMgr::readFileData(uint32_t hashCode, unsigned& size, bool text) const
+{
+    std::shared_lock lock(m_tableMutex);
+    const FILE_INFO* info = findInfo(hashCode);
+    return readInfo(info ? *info : FILE_INFO{}, size, text);
+}
+
+std::unique_ptr<unsigned char[]> CAssetsFileMgr::readFileData(const std::string& key, unsigned& size, bool text) const
+{
+    return readFileData(assets::hashCode(key), size, text);
+}
+
+bool CAssetsFileMgr::addFileData(FILE_HEADER& header, const unsigned char* data, const std::string& key)
+{
+    if (!getInitState())
+        return false;
+    std::unique_lock lock(m_tableMutex);
+    return addFileUnlocked(header, data, key);
+}
+
+bool CAssetsFileMgr::addFileUnlocked(FILE_HEADER& header, const unsigned char* data, const std::string& key)
+{
+    const auto pack = packOf(1);
+    if (!pack) {
+        engine::log("<CAssetsFileMgr ERROR>addFileData assetsFilePrt is nullptr");
+        return false;
+    }
+    // A record the next start would refuse makes the whole record file unusable: never write one.
+    if (key.size() > assets::kMaxRecordKeyLength || assets::hashCode(key) != header.hashCode) {
+        engine::log("<CAssetsFileMgr ERROR>addFileData bad key:%s", key.c_str());
+        return false;
+    }
+    if (!pack->add(header, data))
+        return false;
+    // Without its record the stored copy is lost at the next start: that is a failed addition.
+    if (!assets::appendRecordToFile(pathOf(assets::kRecordFile), 1, header.pos, key)) {
+        engine::log("<CAssetsFileMgr ERROR>addFileData record not written:%s", key.c_str());
+        return false;
+    }
+    m_fileInfos.insert_or_assign(header.hashCode, FILE_INFO{header.hashCode, header.pos, 1, key});
+    setFileSizeUnlocked(header.hashCode, header.totalSize);
+    engine::log("<CAssetsFileMgr addFileData>%s", key.c_str());
+    return true;
+}
+
+bool CAssetsFileMgr::updateFileData(FILE_HEADER& header, const unsigned char* data, const std::string& key)
+{
+    if (!getInitState())
+        return false;
+    std::unique_lock lock(m_tableMutex);
+    const FILE_INFO* found = findInfo(header.hashCode);
+    const auto pack = packOf(static_cast<int>(header.tag));
+    if (!found || found->tag == 0 || !pack)
+        return addFileUnlocked(header, data, key);
+    const FILE_INFO info = *found;
+    if (m_sizeList.empty() && !loadSizeListUnlocked())
+        return false;
+    const auto expected = m_sizeList.find(info.hashCode);
+    const uint32_t expectedSize = expected == m_sizeList.end() ? 0 : expected->second.size;
+    if (pack->getFileLength(info) != expectedSize || !pack->update(info, header, data))
+        return false;
+    setFileSizeUnlocked(info.hashCode, header.totalSize);
+    return true;
+}
+
+bool CAssetsFileMgr::loadSizeListData()
+{
+    std::unique_lock lock(m_tableMutex);
+    return loadSizeListUnlocked();
+}
+
+bool CAssetsFileMgr::loadSizeListUnlocked()
+{
+    const std::string path = pathOf(assets::kSizeListFile);
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored))
+        return false;
+    const auto bytes = assets::readWholeFile(path);
+    if (!bytes) {
+        engine::log("<CAssetsFileMgr::loadSizeListData>error: sizelist file");
+        return false;
+    }
+    m_sizeList = assets::parseSizeList(bytes->data(), bytes->size());
+    return true;
+}
+
+void CAssetsFileMgr::setFileSize(uint32_t hashCode, uint32_t size)
+{
+    std::unique_lock lock(m_tableMutex);
+    setFileSizeUnlocked(hashCode, size);
+}
+
+void CAssetsFileMgr::setFileSizeUnlocked(uint32_t hashCode, uint32_t size)
+{
+    const auto entry = m_sizeList.find(hashCode);
+    if (entry == m_sizeList.end())
+        return;
+    entry->second.size = size;
+    if (entry->second.state == SIZE_INFO::Unchanged)
+        entry->second.state = SIZE_INFO::Rewrite;
+}
+
+bool CAssetsFileMgr::closeSizeListData()
+{
+    std::unique_lock lock(m_tableMutex);
+    if (m_sizeList.empty())
+        return true;
+    std::FILE* file = std::fopen(pathOf(assets::kSizeListFile).c_str(), "r+b");
+    if (!file)
+        return false;
+    bool ok = true;
+    for (const auto& [hash, entry] : m_sizeList) {
+        if (entry.state == SIZE_INFO::Unchanged)
+            continue;
+        const uint32_t record[2] = {entry.hashCode, entry.size};
+        const int placed = entry.state == SIZE_INFO::Rewrite ? fseeko(file, entry.offset, SEEK_SET)
+                                                             : fseeko(file, 0, SEEK_END);
+        ok = placed == 0 && std::fwrite(record, sizeof record, 1, file) == 1 && ok;
+    }
+    ok = std::fclose(file) == 0 && ok;
+    m_sizeList.clear();
+    return ok;
+}
+
+bool CAssetsFileMgr::addAssetsFile(int tag)
+{
+    std::unique_lock lock(m_tableMutex);
+    m_assetsFiles.erase(tag);
+    auto pack = openPack(tag);
+    if (!pack)
+        return false;
+    m_assetsFiles[tag] = std::move(pack);
+    const int32_t entry = tag;
+    return assets::appendToFile(pathOf(assets::kTagListFile), &entry, sizeof entry);
+}
+
+int CAssetsFileMgr::getNextDownloadAssetsTag() const
+{
+    std::shared_lock lock(m_tableMutex);
+    for (int tag = 1; tag <= m_maxTag; ++tag) {
+        if (!packOf(tag))
+            return tag;
+    }
+    return 0;
+}
+
+std::vector<int> CAssetsFileMgr::getAllDownloadAssetsTag(int& count) const
+{
+    std::shared_lock lock(m_tableMutex);
+    count = m_maxTag - static_cast<int>(m_assetsFiles.size());
+    std::vector<int> tags;
+    if (count <= 0)
+        return tags;
+    for (int tag = 1; tag <= m_maxTag; ++tag) {
+        if (packOf(tag))
+            continue;
+        if (static_cast<int>(tags.size()) >= count) {
+            engine::log("<CAssetsFileMgr ERROR>getAllDownloadAssetsTag");
+            break;
+        }
+        tags.push_back(tag);
+    }
+    count = static_cast<int>(tags.size());
+    return tags;
+}
+
+std::string CAssetsFileMgr::getAssetsPackMd5(int tag)
+{
+    std::unique_lock lock(m_tableMutex);
+    if (!m_packMd5Loaded) {
+        const auto bytes = assets::readWholeFile(pathOf(assets::kSubPackMd5File));
+        if (!bytes)
+            return {};
+        m_packMd5 = assets::parseSubPackMd5(bytes->data(), bytes->size(), m_maxTag);
+        m_packMd5Loaded = true;
+    }
+    const auto found = m_packMd5.find(tag);
+    return found == m_packMd5.end() ? std::string() : found->second;
+}
+
+std::shared_ptr<CAssetsFile> CAssetsFileMgr::getAssetsFile(int tag) const
+{
+    std::shared_lock lock(m_tableMutex);
+    return packOf(tag);
+}
+
+std::vector<FILE_INFO> CAssetsFileMgr::getAllFileInfo() const
+{
+    std::shared_lock lock(m_tableMutex);
+    std::vector<FILE_INFO> infos;
+    infos.reserve(m_fileInfos.size());
+    for (const auto& entry : m_fileInfos)
+        infos.push_back(entry.second);
+    return infos;
+}
+
+int CAssetsFileMgr::getMaxTag() const
+{
+    std::shared_lock lock(m_tableMutex);
+    return m_maxTag;
+}

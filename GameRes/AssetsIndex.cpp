@@ -1,0 +1,203 @@
+#include "GameRes/AssetsIndex.h"
+
+#include "FrameWork/FW_Util/DataReadBuff.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+
+namespace assets {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+CDataReadBuff readerOf(const uint8_t* data, size_t size)
+{
+    // Index files are far below 4 GiB; a larger block is read only as far as 32 bits reach.
+    return CDataReadBuff(data, static_cast<unsigned>(std::min<size_t>(size, UINT32_MAX)));
+}
+
+// An existing regular file opened for update, positioned at its end, whose length is returned.
+FilePtr openForAppend(const std::string& path, uint64_t& length)
+{
+    FilePtr file(std::fopen(path.c_str(), "r+b"));
+    struct stat status {};
+    if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode) ||
+        std::fseek(file.get(), 0, SEEK_END) != 0)
+        return nullptr;
+    length = static_cast<uint64_t>(status.st_size);
+    return file;
+}
+
+SIMPLE_HEADER recordHeader(uint64_t offset, uint32_t tag, uint32_t pos, const std::string& key)
+{
+    return SIMPLE_HEADER{static_cast<uint32_t>(offset), tag, pos, hashCode(key), static_cast<uint32_t>(key.size())};
+}
+
+} // namespace
+
+std::string packFileName(int tag)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "pack_assets_%03d.bin", tag);
+    return name;
+}
+
+std::optional<Bytes> readWholeFile(const std::string& path)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    struct stat status {};
+    if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    Bytes bytes(static_cast<size_t>(status.st_size));
+    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        return std::nullopt;
+    return bytes;
+}
+
+bool appendToFile(const std::string& path, const void* data, size_t size)
+{
+    uint64_t length = 0;
+    FilePtr file = openForAppend(path, length);
+    if (!file)
+        return false;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file.get()) == size;
+    return std::fflush(file.get()) == 0 && written;
+}
+
+bool appendRecordToFile(const std::string& path, uint32_t tag, uint32_t pos, const std::string& key)
+{
+    uint64_t length = 0;
+    FilePtr file = openForAppend(path, length);
+    if (!file)
+        return false;
+    const SIMPLE_HEADER header = recordHeader(length, tag, pos, key);
+    bool written = std::fwrite(&header, sizeof header, 1, file.get()) == 1;
+    written = written && (key.empty() || std::fwrite(key.data(), 1, key.size(), file.get()) == key.size());
+    return std::fflush(file.get()) == 0 && written;
+}
+
+bool parseRecords(const uint8_t* data, size_t size, FileTable& table)
+{
+    CDataReadBuff in = readerOf(data, size);
+    while (in.GetRemainSize() > sizeof(SIMPLE_HEADER)) {
+        SIMPLE_HEADER header;
+        in.Read(&header, sizeof header, 1);
+        if (header.nameLength > kMaxRecordKeyLength || header.nameLength > in.GetRemainSize())
+            return false;
+        std::string key(reinterpret_cast<const char*>(in.GetRemainPtr()), header.nameLength);
+        in.Seek(header.nameLength, 1);
+        if (hashCode(key) != header.hashCode)
+            return false;
+        table.insert_or_assign(header.hashCode, FILE_INFO{header.hashCode, header.pos, header.tag, std::move(key)});
+    }
+    return true;
+}
+
+SizeList parseSizeList(const uint8_t* data, size_t size)
+{
+    SizeList list;
+    CDataReadBuff in = readerOf(data, size);
+    while (in.GetRemainSize() >= 8) {
+        SIZE_INFO entry;
+        entry.offset = in.GetPos();
+        in.PopValue(entry.hashCode);
+        in.PopValue(entry.size);
+        list.insert_or_assign(entry.hashCode, entry);
+    }
+    return list;
+}
+
+TagList parseTagList(const uint8_t* data, size_t size)
+{
+    TagList tags;
+    CDataReadBuff in = readerOf(data, size);
+    in.PopValue(tags.maxTag);
+    while (in.GetRemainSize() >= 4) {
+        int tag = 0;
+        in.PopValue(tag);
+        tags.present.push_back(tag);
+    }
+    return tags;
+}
+
+bool parseSubPackTable(const uint8_t* data, size_t size, SubPackTable& table)
+{
+    CDataReadBuff in = readerOf(data, size);
+    const auto takeText = [&in](std::string& text) {
+        int32_t length = 0;
+        if (!in.Read(&length, sizeof length, 1) || length < 0 || unsigned(length) > in.GetRemainSize())
+            return false;
+        text.assign(reinterpret_cast<const char*>(in.GetRemainPtr()), unsigned(length));
+        in.Seek(length, 1);
+        return true;
+    };
+    while (in.GetRemainSize() > 0) {
+        ASSETS_TAG_INFO info;
+        if (!takeText(info.fragment) || !takeText(info.substitute) || !in.Read(&info.tag, sizeof info.tag, 1))
+            return false;
+        std::string fragment = info.fragment;
+        table.insert_or_assign(std::move(fragment), std::move(info));
+    }
+    return true;
+}
+
+std::map<int, std::string> parseSubPackMd5(const uint8_t* data, size_t size, int maxTag)
+{
+    std::map<int, std::string> digests;
+    CDataReadBuff in = readerOf(data, size);
+    for (int tag = 2; tag <= maxTag && in.GetRemainSize() >= kPackMd5Length; ++tag) {
+        digests.emplace(tag, std::string(reinterpret_cast<const char*>(in.GetRemainPtr()), kPackMd5Length));
+        in.Seek(kPackMd5Length, 1);
+    }
+    return digests;
+}
+
+void appendRecord(CDataWriteBuff& out, uint32_t tag, uint32_t pos, const std::string& key)
+{
+    out.WriteValue(recordHeader(static_cast<uint64_t>(out.GetLength()), tag, pos, key));
+    out.Write(key.data(), 1, static_cast<unsigned>(key.size()));
+}
+
+void appendSizeEntry(CDataWriteBuff& out, uint32_t hashCode, uint32_t size)
+{
+    out.WriteValue(hashCode);
+    out.WriteValue(size);
+}
+
+void appendSubPackEntry(CDataWriteBuff& out, const ASSETS_TAG_INFO& info)
+{
+    out.WriteString(info.fragment);
+    out.WriteString(info.substitute);
+    out.WriteValue(int32_t{info.tag});
+}
+
+void appendUpdateMd5(CDataWriteBuff& out, uint32_t hashCode, const std::string& md5)
+{
+    out.WriteValue(hashCode);
+    out.WriteString(md5);
+}
+
+Bytes encodeTagList(const TagList& tags)
+{
+    CDataWriteBuff out;
+    out.WriteValue(int32_t{tags.maxTag});
+    for (int tag : tags.present)
+        out.WriteValue(int32_t{tag});
+    return Bytes(out.GetData(), out.GetData() + out.GetLength());
+}
+
+Bytes encodeSubPackTable(const SubPackTable& table)
+{
+    CDataWriteBuff out;
+    for (const auto& entry : table)
+        appendSubPackEntry(out, entry.second);
+    return Bytes(out.GetData(), out.GetData() + out.GetLength());
+}
+
+} // namespace assets

@@ -1,0 +1,69 @@
+#pragma once
+// Reading and writing the index files beside the packs: records, size list, tag list, sub-pack
+// table and sub-pack checksums. Parsers never read past the bytes they are given.
+
+#include "GameRes/AssetsFormat.h"
+
+#include "FrameWork/FW_Util/DataWriteBuff.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// A sub-pack entry: resources whose path holds the fragment live in pack tag; while that pack is
+// missing the substitute fragment (when not empty) names a resource to show instead.
+struct ASSETS_TAG_INFO {
+    int tag = 0;
+    std::string fragment;
+    std::string substitute;
+};
+
+namespace assets {
+
+using Bytes = std::vector<uint8_t>;
+using FileTable = std::unordered_map<uint32_t, FILE_INFO>;
+using SizeList = std::unordered_map<uint32_t, SIZE_INFO>;
+// Ordered by fragment, in ascending byte order.
+using SubPackTable = std::map<std::string, ASSETS_TAG_INFO>;
+
+struct TagList {
+    int maxTag = 0;
+    std::vector<int> present; // in the order the packs were added
+};
+
+// "pack_assets_%03d.bin".
+std::string packFileName(int tag);
+
+// The whole file, or nothing when it is missing or cannot be read.
+std::optional<Bytes> readWholeFile(const std::string& path);
+// Appends the bytes; false when the file cannot be opened for update or the write fails.
+bool appendToFile(const std::string& path, const void* data, size_t size);
+
+// Appends one record at the end of a record file (its offset being the file's length); false when
+// the file cannot be opened for update or the write fails.
+bool appendRecordToFile(const std::string& path, uint32_t tag, uint32_t pos, const std::string& key);
+
+// Records into the table, a later record of a hash replacing an earlier one. False (the table
+// then holds what came before the fault) when a key is too long, cut short or has a wrong hash.
+bool parseRecords(const uint8_t* data, size_t size, FileTable& table);
+// One entry per 8 bytes; a shorter trailing fragment is ignored.
+SizeList parseSizeList(const uint8_t* data, size_t size);
+TagList parseTagList(const uint8_t* data, size_t size);
+// False when a record is cut short or has a negative length.
+bool parseSubPackTable(const uint8_t* data, size_t size, SubPackTable& table);
+// The 32-character digests of packs 2 up to maxTag, as far as the data holds them.
+std::map<int, std::string> parseSubPackMd5(const uint8_t* data, size_t size, int maxTag);
+
+// Writers: each appends one record in the layout its parser reads.
+void appendRecord(CDataWriteBuff& out, uint32_t tag, uint32_t pos, const std::string& key);
+void appendSizeEntry(CDataWriteBuff& out, uint32_t hashCode, uint32_t size);
+void appendSubPackEntry(CDataWriteBuff& out, const ASSETS_TAG_INFO& info);
+// An update checksum record: hash code, text length, lowercase hexadecimal MD5.
+void appendUpdateMd5(CDataWriteBuff& out, uint32_t hashCode, const std::string& md5);
+Bytes encodeTagList(const TagList& tags);
+Bytes encodeSubPackTable(const SubPackTable& table);
+
+} // namespace assets

@@ -1,0 +1,22 @@
+#include "engine/platform/Application.h"
+
+namespace engine {
+
+namespace {
+Application* g_application = nullptr;
+GLContextAttrs g_contextAttrs;
+}
+
+Application::Application() { g_application = this; }
+
+Application::~Application()
+{
+    if (g_application == this)
+        g_application = nullptr;
+}
+
+Application* Application::getInstance() { return g_application; }
+void Application::setGLContextAttrs(const GLContextAttrs& attrs) { g_contextAttrs = attrs; }
+GLContextAttrs Application::getGLContextAttrs() { return g_contextAttrs; }
+
+} // namespace engine
