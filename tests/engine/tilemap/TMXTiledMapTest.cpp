@@ -4,6 +4,7 @@
 #include "engine/director/Director.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/TextureCache.h"
+#include "engine/scene/RenderTexture.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "support/GLTest.h"
 #include "support/TempDir.h"
@@ -161,6 +162,29 @@ TEST_F(TMXTiledMapTest, CullingFollowsTheMapsScale)
     EXPECT_EQ(mismatches(Vec2(60, 40), 64, 64,
                          [&](int i, int j) { return over(picture.at(166 + i / 2, 166 + j / 2), kBlack); }),
               0u);
+}
+
+TEST_F(TMXTiledMapTest, AMapDrawnIntoARenderTextureShowsItsTilesThereToo)
+{
+    TMXTiledMap* map = TMXTiledMap::create(tmxtest::fixture("desert.tmx"));
+    ASSERT_NE(map, nullptr);
+    const Picture picture(tmxtest::fixture("tmw_desert_spacing.png"));
+    // The target is larger than the 200 x 150 screen, and the cell lies where the screen does not reach.
+    engine::RenderTexture* target = engine::RenderTexture::create(256, 256);
+    ASSERT_NE(target, nullptr);
+    placeCell(map, Vec2(23, 1), Vec2(210, 170));
+    target->beginWithClear(0, 0, 0, 1);
+    map->visit();
+    target->end();
+    const std::vector<uint8_t> pixels = target->readPixels();
+    size_t wrong = 0;
+    for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 32; ++i) {
+            // Rows top first: the cell's top row is row 256 - 170 - 32 of the target.
+            const uint8_t* p = &pixels[(size_t(54 + j) * 256 + size_t(210 + i)) * 4];
+            wrong += !rgbNear(Color4B{p[0], p[1], p[2], 255}, over(picture.at(166 + i, 166 + j), kBlack));
+        }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(TMXTiledMapTest, SewersTopLayerBlendsAtItsOpacityWithItsTransparentColourKeyedOut)
