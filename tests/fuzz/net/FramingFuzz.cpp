@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,16 +29,27 @@ void require(bool condition)
         std::abort();
 }
 
-// What the framing took off the stream, in order.
-std::string takenBytes(CASNet& net, bool& sawStatusFour)
+// Every message queued, in order.
+std::vector<SNetMsg> queued(CASNet& net)
+{
+    std::vector<SNetMsg> messages;
+    SNetMsg message;
+    while (net.popReceived(message))
+        messages.push_back(std::move(message));
+    return messages;
+}
+
+bool isStatusFour(const SNetMsg& message)
+{
+    return message.length == 7 && message.protocol() == SNetMsg::SPECIAL_PROTO_NO &&
+           message.bytes[6] == SNetMsg::kDisconnected;
+}
+
+// The bytes of the messages taken off the stream, each checked against its length field.
+std::string joined(const std::vector<SNetMsg>& messages)
 {
     std::string taken;
-    SNetMsg message;
-    while (net.popReceived(message)) {
-        if (message.protocol() == SNetMsg::SPECIAL_PROTO_NO && message.length == 7) {
-            sawStatusFour = message.bytes[6] == SNetMsg::kDisconnected;
-            continue;
-        }
+    for (const SNetMsg& message : messages) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(message.bytes.get());
         require(message.length >= 5 && msgwire::loadBigEndian(bytes, 2) == uint64_t(message.length));
         taken.append(message.bytes.get(), static_cast<size_t>(message.length));
@@ -72,23 +84,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         socket.OnRead();
     }
 
-    bool sawStatusFour = false;
-    const std::string taken = takenBytes(net, sawStatusFour);
+    std::vector<SNetMsg> messages = queued(net);
+    const bool closed = socket.CloseAndDelete();
+    if (closed) {
+        // The local status message comes last; the server may send look-alikes before it.
+        require(!messages.empty() && isStatusFour(messages.back()) && net.getState() == CASNet::kNotConnected);
+        messages.pop_back();
+    }
+    const std::string taken = joined(messages);
     require(stream.compare(0, taken.size(), taken) == 0);
-    if (socket.CloseAndDelete()) {
-        require(sawStatusFour && net.getState() == CASNet::kNotConnected);
+    const size_t rest = stream.size() - taken.size();
+    const auto* next = reinterpret_cast<const unsigned char*>(stream.data()) + taken.size();
+    if (closed) {
         // The rejected length field sits right after the last message taken.
-        require(taken.size() + 2 <= stream.size() && msgwire::loadBigEndian(
-            reinterpret_cast<const unsigned char*>(stream.data()) + taken.size(), 2) < 5);
-    } else {
-        require(!sawStatusFour);
+        require(rest >= 2 && msgwire::loadBigEndian(next, 2) < 5);
+    } else if (rest >= 2) {
         // Whatever was not taken is an unfinished message: its length field, then too few bytes.
-        const size_t rest = stream.size() - taken.size();
-        if (rest >= 2) {
-            const size_t expected = msgwire::loadBigEndian(
-                reinterpret_cast<const unsigned char*>(stream.data()) + taken.size(), 2);
-            require(expected >= 5 && rest < expected);
-        }
+        const size_t expected = msgwire::loadBigEndian(next, 2);
+        require(expected >= 5 && rest < expected);
     }
     return 0;
 }
