@@ -3,6 +3,7 @@
 #include "FrameWork/FW_FrameWork/CVarMgr.h"
 #include "bindings/lua_frameWork.h"
 #include "bindings/lua_luaFunction.h"
+#include "bindings/lua_sound.h"
 #include "bindings/lua_util.h"
 
 // The fixed order is loader, effect, chara, battle, frameWork, gamescene, luaFunction, net, util,
@@ -12,5 +13,6 @@ void registerScriptModules(lua_State* L)
     lua_register_frameWork(L);
     lua_register_luaFunction(L);
     lua_register_util(L);
+    lua_register_sound(L);
     CVarMgr::instance()->setLuaState(L);
 }
