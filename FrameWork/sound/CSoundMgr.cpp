@@ -292,6 +292,12 @@ void CSoundMgr::StopSoundById(int controlId)
     mediaIds.erase(found);
 }
 
+int CSoundMgr::GetMediaId(int controlId) const
+{
+    const auto found = mediaIds.find(controlId);
+    return found == mediaIds.end() ? AudioEngine::INVALID_AUDIO_ID : found->second;
+}
+
 void CSoundMgr::ClearMediaIdList()
 {
     mediaIds.clear();

@@ -32,7 +32,7 @@ public:
     void PauseBgm();
     void ResumeBgm();
     bool IsBgmPlaying() const;
-    const std::string& GetCurretBgm() const { return currentBgm; }
+    std::string GetCurretBgm() const { return currentBgm; }
     void SetBgmVolume(float volume);
     float GetBgmVolume() const;
     void PushBgm(const std::string& path) { bgmQueue.push_back(path); }
@@ -96,6 +96,10 @@ public:
     // The path as given when the file utilities find it, else its copy under the downloaded
     // assets folder (from its "sound/" on), else "".
     std::string GetSoundFullPath(const std::string& path) const;
+
+    // Native views of the state: the music's audio id and a controlled effect's (-1 for none).
+    int GetBgmId() const { return bgmId; }
+    int GetMediaId(int controlId) const;
 
 private:
     struct PendingPlay {

@@ -135,7 +135,7 @@ void CVoiceChatMgr::DeleteVoiceFile(const std::string& path)
         DeleteFileJNI(file);
 }
 
-const std::string& CVoiceChatMgr::GetRecordDir()
+std::string CVoiceChatMgr::GetRecordDir()
 {
     if (m_sRecordDir.empty()) {
         m_sRecordDir = MyUtils_getSDCardPath() + "Record/";

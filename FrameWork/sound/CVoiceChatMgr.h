@@ -45,7 +45,7 @@ public:
     // Deletes a voice file of the record folder (through the Java side); other paths are refused.
     void DeleteVoiceFile(const std::string& path);
     // The storage folder + "Record/", fixed on first use.
-    const std::string& GetRecordDir();
+    std::string GetRecordDir();
     // The whole file in a new stream (autoreleased, like every stream the scripts get); null when
     // it cannot be read.
     CStreamBuff* getRecordStreamBuff(const std::string& path);
