@@ -4,6 +4,7 @@
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
 #include "FrameWork/battle/CConditionMgr.h"
+#include "GameRes/AssetsUtils.h"
 #include "FrameWork/FW_Util/LogUtil.h"
 #include "bindings/ScriptModules.h"
 #include "engine/base/Log.h"
@@ -32,6 +33,8 @@ CGameApp::~CGameApp()
 bool CGameApp::Init()
 {
     engine::log(">>>>>>>>>CGameApp::Init");
+    // Every file read from here on (scripts included) looks in the asset packs first.
+    CAssetsUtils::installFileHooks();
     if (!CAppBase::Init())
         return false;
     CLuaErrorUtil::instance()->init();
@@ -78,6 +81,7 @@ void CGameApp::Destory()
     SmartResolution::purgeResolution();
     CLayerManager::instance()->Destroy();
     engine::AutoreleasePool::destroyInstance();
+    CAssetsUtils::destroyInstance();
 }
 
 void CGameApp::dispatchTouch(const Touches& touches, const HandlerMap& handlers)

@@ -27,11 +27,8 @@ bool checkPackNumbers(const std::vector<AssetFile>& files, const std::vector<int
             return false;
         }
     }
-    if (counts.empty()) {
-        fail("no file to pack");
-        return false;
-    }
-    for (int tag = 1; tag <= counts.rbegin()->first; ++tag) {
+    const int maxTag = counts.empty() ? 0 : counts.rbegin()->first;
+    for (int tag = 1; tag <= maxTag; ++tag) {
         if (!counts.count(tag)) {
             fail("pack " + std::to_string(tag) + " would hold no file (check the sub-pack rules)");
             return false;
@@ -110,6 +107,8 @@ void reportBuild(const std::vector<AssetFile>& files, const std::string& out)
             counted(totals.second, "byte") + " of data");
         packed += totals.first;
     }
+    if (packed == 0)
+        say("warning: nothing to pack: the index lists no pack, the game reads every file loose");
     say("packed " + counted(packed, "file") + " into " + counted(packs.size(), "pack") + " in " + out + "; " +
         std::to_string(loose) + " stay loose");
 }

@@ -234,6 +234,19 @@ TEST_F(PacktoolBuildTest, ExtractionNeverWritesOutsideItsTarget)
     EXPECT_EQ(readWholeFile(dir.file("named/ok/file.txt")), "evil");
 }
 
+TEST_F(PacktoolBuildTest, NothingToPackGivesAnIndexWithoutPacks)
+{
+    dir.write("assets/script/launcher.lua", "print('launch')");
+    const auto build = runPacktool({"build", assets(), out()});
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    EXPECT_NE(build.output.find("warning: nothing to pack"), std::string::npos) << build.output;
+    CAssetsFileMgr& mgr = CAssetsFileMgr::instance();
+    ASSERT_TRUE(mgr.init(out() + "/"));
+    EXPECT_EQ(mgr.getMaxTag(), 0);
+    EXPECT_EQ(mgr.getAssetsKey("assets/script/launcher.lua"), "");
+    EXPECT_EQ(runPacktool({"verify", out()}).exitCode, 0);
+}
+
 TEST_F(PacktoolBuildTest, BuildsThatCannotWorkAreRefused)
 {
     struct Case {
@@ -244,7 +257,6 @@ TEST_F(PacktoolBuildTest, BuildsThatCannotWorkAreRefused)
     };
     const Case cases[] = {
         {"no folder", {}, {}, "no asset folder"},
-        {"nothing to pack", {{"script/launcher.lua", "x"}}, {}, "no file to pack"},
         {"names differing in case", {{"data/A.bin", "1"}, {"data/a.bin", "2"}}, {}, "have the same pack key hash"},
         {"a pack without files", {{"data/a.bin", "1"}, {"map/3/x.png", "3"}}, {"--subpack", "map/3/=3"},
          "pack 2 would hold no file"},
