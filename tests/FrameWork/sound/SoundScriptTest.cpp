@@ -5,6 +5,8 @@
 #include "platform/android/MyUtils.h"
 #include "support/MainThreadWait.h"
 
+#include <filesystem>
+
 using engine::AudioEngine;
 using engine::AudioState;
 
@@ -90,6 +92,26 @@ TEST_F(SoundScriptTest, ScriptPlaysAVoiceAndIsToldOnceWhenItEnds)
     EXPECT_TRUE(holds("chat:GetRecordDir() == '" + dir.str() + "Record/'"));
     EXPECT_TRUE(holds("chat:GetVoiceFile('a', 1) == nil"));
     EXPECT_TRUE(holds("chat:Stop_Record() == ''"));
+}
+
+// The typical flow of a voice message: a received stream saved to the record folder and played,
+// a recorded file read back into a stream to send.
+TEST_F(SoundScriptTest, ScriptSavesAStreamAndReadsItBack)
+{
+    MyUtils_setSDCardPath(dir.str(), false);
+    run("chat = CVoiceChatMgr:getInstance() "
+        "local stream = CStreamBuff:new() stream:InitByCopyData(5, 'hello') "
+        "saved = chat:saveStreamBuff(chat:GetRecordDir() .. 'msg.amr', stream) "
+        "local back = chat:getRecordStreamBuff(chat:GetRecordDir() .. 'msg.amr') "
+        "text, size = back:GetBuff(), back:GetSize() "
+        "refused = chat:saveStreamBuff('../msg.amr', stream) "
+        "missing = chat:getRecordStreamBuff('none.amr') == nil");
+    EXPECT_TRUE(holds("saved"));
+    EXPECT_TRUE(holds("text == 'hello' and size == 5"));
+    EXPECT_TRUE(holds("refused == false"));
+    EXPECT_TRUE(holds("missing"));
+    EXPECT_EQ(testsupport::readWholeFile(dir.file("Record/msg.amr")), "hello");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("msg.amr")));
 }
 
 } // namespace
