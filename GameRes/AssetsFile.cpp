@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -12,6 +13,21 @@ constexpr uint64_t kHeaderSize = sizeof(FILE_HEADER);
 constexpr uint64_t kMaxPackLength = UINT32_MAX;
 
 } // namespace
+
+// Sections sharing bytes (a chain that loops or points into itself) would be written over one
+// another by a rewrite.
+bool CAssetsFile::sectionsOverlap(uint64_t firstAt, uint64_t firstSpan, const std::vector<Section>& rest)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> spans{{firstAt, firstAt + kHeaderSize + firstSpan}};
+    for (const Section& section : rest)
+        spans.emplace_back(section.at, section.at + kHeaderSize + section.header.length);
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first < spans[i - 1].second)
+            return true;
+    }
+    return false;
+}
 
 // A rewrite in progress: the stored file's chain as found, and the new content.
 struct CAssetsFile::Rewrite {
@@ -155,8 +171,9 @@ std::unique_ptr<unsigned char[]> CAssetsFile::read(const FILE_INFO& info, unsign
             engine::log("<CAssetsFile>read warning:%s -- _header.total_size <= 0", key);
         return nullptr;
     }
-    // Value-initialised: bytes a broken chain never reaches read as zero.
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[first.totalSize + (text ? 1 : 0)]());
+    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(first.totalSize + (text ? 1 : 0));
+    if (text)
+        buffer[first.totalSize] = 0;
     if (!readChainInto(info, first, buffer.get())) {
         engine::log("<CAssetsFile>read failed:%s", key);
         return nullptr;
@@ -193,6 +210,8 @@ bool CAssetsFile::readChainInto(const FILE_INFO& info, const FILE_HEADER& first,
         collected += section.length;
         next = section.nextpos;
     }
+    // Bytes a chain that ends early never reaches read as zero.
+    std::memset(buffer + collected, 0, first.totalSize - collected);
     return true;
 }
 
@@ -260,13 +279,13 @@ CAssetsFile::ChainFault CAssetsFile::loadChain(const FILE_INFO& info, FILE_HEADE
         const FILE_HEADER& h = section.header;
         if (h.hashCode != 0 && h.hashCode != first.hashCode)
             return ChainFault::SectionHash;
-        if (h.pos <= info.offset || h.pos >= m_packageLen || next <= info.offset ||
+        if (h.pos <= info.offset || h.pos >= m_packageLen || next <= info.offset || h.length == 0 ||
             uint64_t{next} + kHeaderSize + h.length > m_packageLen)
             return ChainFault::SectionPosOrLen;
         rest.push_back(section);
         next = h.nextpos;
     }
-    return ChainFault::None;
+    return sectionsOverlap(info.offset, firstSpan, rest) ? ChainFault::SectionPosOrLen : ChainFault::None;
 }
 
 CAssetsFile::ChainFault CAssetsFile::getSections(const FILE_INFO& info, std::vector<FILE_HEADER>& sections)

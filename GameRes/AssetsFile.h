@@ -58,6 +58,7 @@ private:
     bool writeHeaderAt(uint64_t offset, FILE_HEADER header);
     bool readChainInto(const FILE_INFO& info, const FILE_HEADER& first, unsigned char* buffer);
     ChainFault loadChain(const FILE_INFO& info, FILE_HEADER& first, std::vector<Section>& rest);
+    static bool sectionsOverlap(uint64_t firstAt, uint64_t firstSpan, const std::vector<Section>& rest);
     bool rewrite(const Rewrite& job);
     bool rewriteInFirstSection(const Rewrite& job);
     bool rewriteInChain(const Rewrite& job);

@@ -72,6 +72,9 @@ void CAssetsFileMgr::closeAll()
 
 bool CAssetsFileMgr::loadRecordData()
 {
+    // Without a storage folder there is nothing to open (never the current directory).
+    if (m_assetsPath.empty())
+        return false;
     const auto bytes = assets::readWholeFile(pathOf(assets::kRecordFile));
     return bytes && assets::parseRecords(bytes->data(), bytes->size(), m_fileInfos);
 }

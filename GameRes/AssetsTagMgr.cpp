@@ -8,34 +8,38 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace {
 
 std::unique_ptr<CAssetsTagMgr> g_tagMgr;
+std::mutex g_tagMgrMutex;
 
 } // namespace
 
 CAssetsTagMgr& CAssetsTagMgr::instance()
 {
+    std::lock_guard lock(g_tagMgrMutex);
     if (!g_tagMgr)
         g_tagMgr.reset(new CAssetsTagMgr());
     return *g_tagMgr;
 }
 
-void CAssetsTagMgr::destroyInstance() { g_tagMgr.reset(); }
-
-CAssetsTagMgr::CAssetsTagMgr()
+void CAssetsTagMgr::destroyInstance()
 {
-    const std::string folder = CAssetsFileMgr::storageAssetsFolder();
-    if (!folder.empty())
-        init(folder);
+    std::lock_guard lock(g_tagMgrMutex);
+    g_tagMgr.reset();
 }
+
+CAssetsTagMgr::CAssetsTagMgr() { init(CAssetsFileMgr::storageAssetsFolder()); }
 
 bool CAssetsTagMgr::init() { return init(CAssetsFileMgr::storageAssetsFolder()); }
 
 bool CAssetsTagMgr::init(const std::string& assetsFolder)
 {
     m_table.clear();
+    if (assetsFolder.empty())
+        return false;
     const auto bytes = assets::readWholeFile(assetsFolder + assets::kSubPackFile);
     if (!bytes)
         return false;

@@ -6,9 +6,12 @@
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
 #include "bindings/binder/Binder.h"
 #include "engine/scene/Scene.h"
+#include "engine/script/ScriptObjects.h"
 
 void lua_register_frameWork(lua_State* L)
 {
+    // Display layers reach the scripts as the engine's layers.
+    engine::registerScriptType(typeid(CTouchLayer), "Layer");
     binder::Module frameWork(L, "frameWork");
     frameWork.cls<CAppDelegate>("CAppDelegate")
         .method("getInstance", &CAppDelegate::getInstance)

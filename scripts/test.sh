@@ -16,5 +16,6 @@ fi
 
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
 cd "$dir"
 ctest --output-on-failure -j "${GC_JOBS:-$(nproc)}" --timeout 300 "$@"

@@ -1,6 +1,9 @@
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 
+#include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Label.h"
 #include "engine/script/BindingErrors.h"
 #include "engine/script/LuaEngine.h"
 
@@ -19,7 +22,21 @@ CLuaErrorUtil* CLuaErrorUtil::instance()
 
 CLuaErrorUtil::CLuaErrorUtil() { createLabel(); }
 
-void CLuaErrorUtil::createLabel() {}
+void CLuaErrorUtil::createLabel()
+{
+    // Without a drawing view (tools, native tests) there is nowhere to show it.
+    auto* director = engine::Director::peekInstance();
+    if (!director || !director->getOpenGLView())
+        return;
+    _label = engine::Label::createWithSystemFont("", "Arial", 20, engine::Size::ZERO, engine::TextHAlignment::CENTER);
+    if (!_label)
+        return;
+    const engine::Size visible = director->getVisibleSize();
+    const engine::Vec2 origin = director->getVisibleOrigin();
+    _label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    _label->setPosition(origin.x + visible.width * 0.5f, origin.y + visible.height * 0.5f);
+    CLayerManager::instance()->AddToLayer(6, _label, 0);
+}
 
 void CLuaErrorUtil::init()
 {

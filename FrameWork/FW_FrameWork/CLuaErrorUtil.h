@@ -3,6 +3,10 @@
 
 #include "engine/script/ScriptErrorDelegate.h"
 
+namespace engine {
+class Label;
+}
+
 class CLuaErrorUtil : public engine::ScriptErrorDelegate {
 public:
     // The process-wide reporter, created on first use.
@@ -29,12 +33,12 @@ public:
 
 private:
     CLuaErrorUtil();
-    // The empty 20-point label centred in layer 6; it needs the scene graph and the layer manager,
-    // which the application wires in.
+    // The empty 20-point label centred in the top layer; nothing writes into it.
     void createLabel();
     void report(int handler, const char* text);
 
     int _errorHandler = -1;
     int _msgErrorHandler = -1;
     bool _delegateInstalled = false;
+    engine::Label* _label = nullptr; // held by its layer
 };

@@ -2,6 +2,7 @@
 
 #include "engine/resources/FileUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -131,6 +132,13 @@ void CMapResLinkMgr::getMapIDByResID(int resId, int& count, int* mapIds) const
         if (info.resId == resId)
             mapIds[count++] = mapId;
     }
+}
+
+void CMapResLinkMgr::getMapIDByResID(int resId, int& count, std::vector<int>& mapIds) const
+{
+    mapIds.assign(static_cast<size_t>(std::clamp(count, 0, getDataNum())), 0);
+    getMapIDByResID(resId, count, mapIds.data());
+    mapIds.resize(static_cast<size_t>(count));
 }
 
 void CMapResLinkMgr::getMapInfoByOrder(int i, int& mapId, int& resId, int& kind, std::string& mapDesc,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // One link, also the 12-byte record of the link file.
 struct ResLinkInfo {
@@ -48,6 +49,8 @@ public:
     int getDataNum() const { return static_cast<int>(_links.size()); }
     // On entry count is the capacity of mapIds; on return the number of ids written, ascending.
     void getMapIDByResID(int resId, int& count, int* mapIds) const;
+    // The scripts' form: the ids come back as a list of at most count entries.
+    void getMapIDByResID(int resId, int& count, std::vector<int>& mapIds) const;
     void getMapInfoByOrder(int i, int& mapId, int& resId, int& kind, std::string& mapDesc, std::string& resDesc) const;
     const std::map<int32_t, ResLinkInfo>& links() const { return _links; }
 

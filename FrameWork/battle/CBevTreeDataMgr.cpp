@@ -1,7 +1,10 @@
 #include "FrameWork/battle/CBevTreeDataMgr.h"
 
+#include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
+#include "engine/script/LuaEngine.h"
 
+#include <algorithm>
 #include <iterator>
 
 CBevTreeDataMgr* CBevTreeDataMgr::instance()
@@ -120,6 +123,38 @@ void CBevTreeDataMgr::ChangeNode(CBevTreeNode* node, int basetype, int exectype,
         node->SetKinds(basetype, exectype, params ? *params : CBevTreeNode::Params{});
 }
 
+CBevTreeNode::Params CBevTreeDataMgr::paramsFrom(const std::vector<int>& values)
+{
+    if (values.size() > CBevTreeNode::Params().size())
+        engine::log("<CBevTreeDataMgr>a node takes %zu parameters; the other %zu are left out",
+                    CBevTreeNode::Params().size(), values.size() - CBevTreeNode::Params().size());
+    CBevTreeNode::Params params{};
+    std::copy_n(values.begin(), std::min(values.size(), params.size()), params.begin());
+    return params;
+}
+
+CBevTreeNode* CBevTreeDataMgr::AddChild(CBevTreeNode* node, int basetype, int exectype, const std::vector<int>& params)
+{
+    const CBevTreeNode::Params fixed = paramsFrom(params);
+    return AddChild(node, basetype, exectype, &fixed);
+}
+
+CBevTreeNode* CBevTreeDataMgr::AddChild(CBevTreeNode* node, int basetype, int exectype)
+{
+    return AddChild(node, basetype, exectype, static_cast<const CBevTreeNode::Params*>(nullptr));
+}
+
+void CBevTreeDataMgr::ChangeNode(CBevTreeNode* node, int basetype, int exectype, const std::vector<int>& params)
+{
+    const CBevTreeNode::Params fixed = paramsFrom(params);
+    ChangeNode(node, basetype, exectype, &fixed);
+}
+
+void CBevTreeDataMgr::ChangeNode(CBevTreeNode* node, int basetype, int exectype)
+{
+    ChangeNode(node, basetype, exectype, static_cast<const CBevTreeNode::Params*>(nullptr));
+}
+
 void CBevTreeDataMgr::RemoveChildFromParent(CBevTreeNode* node)
 {
     if (node && node->parent())
@@ -136,4 +171,43 @@ CBevTreeNode* CBevTreeDataMgr::GetNodeFormTree(CBevTreeNode* node, int id) const
         if (CBevTreeNode* found = GetNodeFormTree(node->get_child(i), id))
             return found;
     return nullptr;
+}
+
+namespace {
+
+// Handles are positive; -1 means the hook is not registered.
+bool isHandler(int handler) { return handler > 0; }
+
+} // namespace
+
+void CBevTreeDataMgr::ToolAddCharaFunc(int a, int64_t charaId, int b, int c, int d) const
+{
+    if (!isHandler(_addCharaHandler))
+        return;
+    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+    stack->pushInt(a);
+    stack->pushLong(charaId);
+    stack->pushInt(b);
+    stack->pushInt(c);
+    stack->pushInt(d);
+    stack->executeFunctionByHandler(_addCharaHandler, 5);
+}
+
+void CBevTreeDataMgr::ToolAttachAIFunc(int a, int64_t charaId, int b) const
+{
+    if (!isHandler(_attachAIHandler))
+        return;
+    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+    stack->pushInt(a);
+    stack->pushLong(charaId);
+    stack->pushInt(b);
+    stack->executeFunctionByHandler(_attachAIHandler, 3);
+}
+
+void CBevTreeDataMgr::ToolDelAllCharaFunc() const
+{
+    if (!isHandler(_delAllCharaHandler))
+        return;
+    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+    stack->executeFunctionByHandler(_delAllCharaHandler, 0);
 }

@@ -46,6 +46,11 @@ public:
     // params: the eight parameters (null: all 0).
     CBevTreeNode* AddChild(CBevTreeNode* node, int basetype, int exectype, const CBevTreeNode::Params* params);
     void ChangeNode(CBevTreeNode* node, int basetype, int exectype, const CBevTreeNode::Params* params);
+    // The scripts' forms: up to eight parameters in a list (the missing ones 0), or none.
+    CBevTreeNode* AddChild(CBevTreeNode* node, int basetype, int exectype, const std::vector<int>& params);
+    CBevTreeNode* AddChild(CBevTreeNode* node, int basetype, int exectype);
+    void ChangeNode(CBevTreeNode* node, int basetype, int exectype, const std::vector<int>& params);
+    void ChangeNode(CBevTreeNode* node, int basetype, int exectype);
     void RemoveChildFromParent(CBevTreeNode* node);
     // The node with that id in node's subtree (node included), or null.
     CBevTreeNode* GetNodeFormTree(CBevTreeNode* node, int id) const;
@@ -56,8 +61,13 @@ public:
     int addCharaHandler() const { return _addCharaHandler; }
     int delAllCharaHandler() const { return _delAllCharaHandler; }
     int attachAIHandler() const { return _attachAIHandler; }
+    // Call the editing tool's script hooks; nothing when a hook is not registered.
+    void ToolAddCharaFunc(int a, int64_t charaId, int b, int c, int d) const;
+    void ToolAttachAIFunc(int a, int64_t charaId, int b) const;
+    void ToolDelAllCharaFunc() const;
 
 private:
+    static CBevTreeNode::Params paramsFrom(const std::vector<int>& values);
     // Trees a reload replaced: scripts may still hold them, so they live until ReleaseAll.
     void setAsideCurrentTrees();
     void storeTree(int32_t treeId, CBevTreeNode* root);

@@ -46,6 +46,9 @@ public:
     // The element count in the high 16 bits, the field count in the low 16 bits.
     uint32_t PopArray();
     int PopArrayLength();
+    // PopArray as the scripts have it: the same checks and move, no result (they read the count
+    // with PopArrayLength).
+    void SkipArray() { PopArray(); }
 
     int GetProtocal() const { return _protocol; }
     int GetNetIndex() const { return _netIndex; }

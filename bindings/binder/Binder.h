@@ -39,6 +39,18 @@ struct BaseClass {};
 template <typename B>
 inline constexpr BaseClass<B> base{};
 
+// A free function whose first parameter is the object, bound as an instance method (for script
+// helpers a class does not have itself).
+template <typename F>
+struct AsInstance {
+    F function;
+};
+template <typename C, typename R, typename... P>
+AsInstance<R (*)(C*, P...)> instance(R (*function)(C*, P...))
+{
+    return {function};
+}
+
 template <typename... F>
 struct Overloads {
     std::tuple<F...> functions;
@@ -120,6 +132,22 @@ template <typename T, typename C, typename R, typename... P>
 struct Function<T, R (C::*)(P...) const noexcept> : MemberFunction<T, C, R (C::*)(P...) const noexcept, R, P...> {};
 template <typename T, typename R, typename... P>
 struct Function<T, R (*)(P...) noexcept> : Function<T, R (*)(P...)> {};
+
+template <typename T, typename C, typename R, typename... P>
+struct Function<T, AsInstance<R (*)(C*, P...)>> {
+    static_assert(std::is_base_of_v<C, T>, "the helper takes another class");
+    static constexpr CallKind kind = CallKind::Instance;
+    static constexpr int arity = sizeof...(P);
+    static int invoke(lua_State* L, const void* storage, void* self)
+    {
+        AsInstance<R (*)(C*, P...)> wrapped;
+        std::memcpy(&wrapped, storage, sizeof wrapped);
+        C* object = static_cast<T*>(self);
+        return callWithArguments<R, P...>(
+            L, [wrapped, object](auto&&... a) -> decltype(auto) { return wrapped.function(object, std::forward<decltype(a)>(a)...); },
+            std::index_sequence_for<P...>{});
+    }
+};
 
 template <typename T, typename F>
 Overload makeOverload(F f)
@@ -251,11 +279,12 @@ private:
     const char* _name = nullptr;
 };
 
-// One script module: its classes live in the global namespace, their binding function names
-// carry the module name.
+// One script module: its classes live in the global namespace (or, with Table::Own, in a global
+// table of the module's name); their binding function names carry the module name.
 class Module {
 public:
-    Module(lua_State* L, const char* name);
+    enum class Table { Global, Own };
+    Module(lua_State* L, const char* name, Table table = Table::Global);
     ~Module();
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
@@ -279,6 +308,7 @@ private:
 
     lua_State* _state;
     const char* _name;
+    Table _table;
 };
 
 } // namespace binder

@@ -78,7 +78,7 @@ concept ValueType = requires(lua_State* L, T& out, const T& in) {
 };
 
 template <typename T>
-concept ObjectType = std::is_class_v<T> && !ValueType<T>;
+concept ObjectType = std::is_class_v<T> && !ValueType<std::remove_cv_t<T>>;
 
 template <>
 struct Value<bool> {
@@ -343,8 +343,8 @@ struct Value<std::vector<V>> {
 
 namespace detail {
 
-// A bound object: a userdata of T's script class (or of a class derived from it); nil is null.
-// An engine object whose class has no script class of its own is found through the tracking.
+// A bound object: a userdata of T's script class (or of a class derived from it); nil is null,
+// a destroyed engine object is refused. An engine object whose class has no script class of its own is found through the tracking.
 template <ObjectType T>
 bool readObject(lua_State* L, int i, T*& out)
 {
@@ -356,7 +356,7 @@ bool readObject(lua_State* L, int i, T*& out)
         if (!tolua_isusertype(L, i, name, 0, &error))
             return false;
         out = static_cast<T*>(tolua_tousertype(L, i, nullptr));
-        return true;
+        return out != nullptr;
     }
     if constexpr (std::is_base_of_v<engine::Ref, T> && std::is_polymorphic_v<T>) {
         engine::Ref* object = engine::toTrackedObject(L, i);
@@ -420,6 +420,32 @@ struct Param<T&> {
     static constexpr bool isOut = false;
     static bool read(lua_State* L, int i, Stored& s) { return detail::readObject(L, i, s) && s; }
     static T& pass(Stored& s) { return *s; }
+};
+
+// A table 1..n of bound objects; every element must be one (no nil holes).
+template <ObjectType T>
+struct Param<const std::vector<T*>&> {
+    using Stored = std::vector<T*>;
+    static constexpr bool isOut = false;
+    static bool read(lua_State* L, int i, Stored& s)
+    {
+        if (!lua_istable(L, i))
+            return false;
+        const int table = detail::absoluteIndex(L, i);
+        const int count = static_cast<int>(lua_objlen(L, table));
+        s.clear();
+        for (int n = 1; n <= count; ++n) {
+            lua_rawgeti(L, table, n);
+            T* object = nullptr;
+            const bool ok = !lua_isnil(L, -1) && detail::readObject(L, lua_gettop(L), object) && object;
+            lua_pop(L, 1);
+            if (!ok)
+                return false;
+            s.push_back(object);
+        }
+        return true;
+    }
+    static const std::vector<T*>& pass(Stored& s) { return s; }
 };
 
 // Result<R>: pushes a call's result (void pushes nothing).

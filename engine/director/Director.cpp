@@ -6,7 +6,9 @@
 #include "engine/renderer/FrameCapture.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/text/FontAtlasCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -36,8 +38,10 @@ void Director::destroyInstance()
 
 Director::Director()
     : _scheduler(std::make_unique<Scheduler>()), _eventDispatcher(std::make_unique<EventDispatcher>()),
-      _renderer(std::make_unique<Renderer>())
+      _renderer(std::make_unique<Renderer>()), _actionManager(std::make_unique<ActionManager>())
 {
+    _scheduler->scheduleUpdate(_actionManager.get(), Scheduler::PRIORITY_SYSTEM, false,
+                               [actions = _actionManager.get()](float dt) { actions->update(dt); });
 }
 
 Director::~Director() = default;
@@ -56,12 +60,15 @@ void Director::purge()
         _nextScene->release();
         _nextScene = nullptr;
     }
+    // Nodes still running actions off stage are released while the GL context lives.
+    _actionManager->removeAllActions();
     _scheduler->unscheduleAll();
     _eventDispatcher->removeAllEventListeners();
     _frameDrawnListeners.clear();
     // GL objects go while their context is still alive.
     _renderer.reset();
     GLProgramCache::destroyInstance();
+    FontAtlasCache::destroyInstance();
     setOpenGLView(nullptr);
 }
 

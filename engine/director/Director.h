@@ -2,6 +2,7 @@
 // The frame loop: runs the scheduler, draws the running scene through the renderer, and owns the
 // drawing view, the scene switch, pause and the end of the main loop.
 
+#include "engine/actions/ActionManager.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Mat4.h"
 #include "engine/director/Scheduler.h"
@@ -65,6 +66,9 @@ public:
     Mat4 getProjection() const;
 
     Scheduler* getScheduler() const { return _scheduler.get(); }
+    // Runs every node's actions first in each scheduler pass, so they share its time scale and
+    // pause.
+    ActionManager* getActionManager() const { return _actionManager.get(); }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher.get(); }
     Renderer* getRenderer() const { return _renderer.get(); }
     // Frames drawn so far.
@@ -104,7 +108,8 @@ private:
     std::unique_ptr<Scheduler> _scheduler;
     std::unique_ptr<EventDispatcher> _eventDispatcher;
     std::unique_ptr<Renderer> _renderer;
-    // The action manager joins these when it is added.
+    // Declared after the scheduler: the nodes it releases when destroyed unschedule themselves.
+    std::unique_ptr<ActionManager> _actionManager;
     GLView* _view = nullptr;
     Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;

@@ -28,7 +28,8 @@ public:
 
     // One update per owner, called every frame with dt; lower priority numbers run first and equal
     // priorities run in the order they were scheduled. Scheduling again replaces the callback and
-    // priority. An update scheduled during a pass starts with the next pass.
+    // priority. An update scheduled during a pass starts with the next pass. `paused` (here and for
+    // timers) applies to an owner new to the scheduler; a known owner keeps its pause state.
     void scheduleUpdate(void* owner, int priority, bool paused, Callback update);
     void unscheduleUpdate(void* owner);
     bool isUpdateScheduled(void* owner) const;

@@ -98,6 +98,26 @@ jclass findClass(JNIEnv* env, const char* className)
     return found;
 }
 
+// The class loader of a class (a local reference), or null.
+jobject classLoaderOf(JNIEnv* env, jclass cls)
+{
+    jclass classClass = env->GetObjectClass(cls);
+    jmethodID getClassLoader = env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;");
+    jobject loader = getClassLoader ? env->CallObjectMethod(cls, getClassLoader) : nullptr;
+    clearLookupException(env);
+    env->DeleteLocalRef(classClass);
+    return loader;
+}
+
+jmethodID loadClassMethod(JNIEnv* env, jobject loader)
+{
+    jclass loaderClass = env->GetObjectClass(loader);
+    jmethodID loadClass = env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+    clearLookupException(env);
+    env->DeleteLocalRef(loaderClass);
+    return loadClass;
+}
+
 } // namespace
 
 void JniHelper::setJavaVM(JavaVM* vm)
@@ -144,18 +164,8 @@ bool JniHelper::setClassLoaderFrom(const char* className)
         return false;
     jclass cls = env->FindClass(className);
     clearLookupException(env);
-    if (!cls) {
-        log("<JniHelper>class %s not found", className);
-        return false;
-    }
-    jclass classClass = env->GetObjectClass(cls);
-    jmethodID getClassLoader = env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;");
-    jobject loader = getClassLoader ? env->CallObjectMethod(cls, getClassLoader) : nullptr;
-    clearLookupException(env);
-    jclass loaderClass = loader ? env->GetObjectClass(loader) : nullptr;
-    jmethodID loadClass =
-        loaderClass ? env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;") : nullptr;
-    clearLookupException(env);
+    jobject loader = cls ? classLoaderOf(env, cls) : nullptr;
+    jmethodID loadClass = loader ? loadClassMethod(env, loader) : nullptr;
     if (loadClass) {
         std::lock_guard lock(g_loaderMutex);
         if (g_classLoader)
@@ -165,10 +175,10 @@ bool JniHelper::setClassLoaderFrom(const char* className)
     } else {
         log("<JniHelper>no class loader for %s", className);
     }
-    for (jobject ref : {static_cast<jobject>(cls), static_cast<jobject>(classClass), loader,
-                        static_cast<jobject>(loaderClass)})
-        if (ref)
-            env->DeleteLocalRef(ref);
+    if (loader)
+        env->DeleteLocalRef(loader);
+    if (cls)
+        env->DeleteLocalRef(cls);
     return loadClass != nullptr;
 }
 

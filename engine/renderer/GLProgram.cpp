@@ -6,6 +6,7 @@
 #include "engine/renderer/RenderTypes.h"
 #include "engine/renderer/Renderer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace engine {

@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/renderer/GLError.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace engine {
@@ -69,8 +70,17 @@ void Renderer::resetQueues()
     _quads.clear();
 }
 
+bool Renderer::refusedWhileDrawing(const char* operation) const
+{
+    if (_rendering)
+        log("<Renderer> %s refused while the queue is being drawn", operation);
+    return _rendering;
+}
+
 void Renderer::addCommand(const QuadCommand& command)
 {
+    if (refusedWhileDrawing("addCommand"))
+        return;
     if (!command.programState || !command.programState->getGLProgram() || command.quadCount == 0)
         return;
     Queue& queue = currentQueue();
@@ -94,6 +104,8 @@ void Renderer::addCommand(const QuadCommand& command)
 
 void Renderer::addCommand(CustomCommand* command)
 {
+    if (refusedWhileDrawing("addCommand"))
+        return;
     if (!command || !command->func)
         return;
     Item item(Item::Kind::Custom);
@@ -103,6 +115,8 @@ void Renderer::addCommand(CustomCommand* command)
 
 void Renderer::pushRenderTarget(const RenderTarget& target)
 {
+    if (refusedWhileDrawing("pushRenderTarget"))
+        return;
     Item item(Item::Kind::Target);
     item.target = _targets.size();
     item.queue = _queues.size();
@@ -114,6 +128,8 @@ void Renderer::pushRenderTarget(const RenderTarget& target)
 
 void Renderer::popRenderTarget()
 {
+    if (refusedWhileDrawing("popRenderTarget"))
+        return;
     if (_queueStack.size() <= 1) {
         log("<Renderer> popRenderTarget without a render target");
         return;
@@ -185,8 +201,7 @@ void Renderer::render()
 
 void Renderer::executeQueue(size_t queueIndex)
 {
-    // Index access: the queues are not changed while drawing, but keep no reference across calls
-    // into node code anyway.
+    // The queues cannot change while drawing (refusedWhileDrawing), so references stay valid.
     for (size_t i = 0; i < _queues[queueIndex].size(); ++i) {
         const Item& item = _queues[queueIndex][i];
         switch (item.kind) {

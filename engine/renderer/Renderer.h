@@ -73,6 +73,8 @@ private:
     using Queue = std::vector<Item>;
 
     Queue& currentQueue() { return _queues[_queueStack.back()]; }
+    // Callbacks of custom commands must not queue more: logs and says so.
+    bool refusedWhileDrawing(const char* operation) const;
     bool ensureGLObjects();
     void executeQueue(size_t queueIndex);
     void drawQuads(const Item& item);

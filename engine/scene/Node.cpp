@@ -341,6 +341,7 @@ void Node::onExit()
 
 void Node::cleanup()
 {
+    stopAllActions();
     getScheduler()->unscheduleAllForTarget(this);
     Director::getInstance()->getEventDispatcher()->removeEventListenersForTarget(this);
     for (size_t i = 0; i < _children.size(); ++i)
@@ -386,8 +387,38 @@ bool Node::isScheduled(const std::string& key) const
 
 void Node::unscheduleAllCallbacks() { getScheduler()->unscheduleTimersForTarget(this); }
 
-void Node::pause() { getScheduler()->pauseTarget(this); }
-void Node::resume() { getScheduler()->resumeTarget(this); }
+void Node::pause()
+{
+    getScheduler()->pauseTarget(this);
+    getActionManager()->pauseTarget(this);
+}
+
+void Node::resume()
+{
+    getScheduler()->resumeTarget(this);
+    getActionManager()->resumeTarget(this);
+}
+
+// ---- actions ----
+
+ActionManager* Node::getActionManager() const { return Director::getInstance()->getActionManager(); }
+
+Action* Node::runAction(Action* action)
+{
+    getActionManager()->addAction(action, this, !_running);
+    return action;
+}
+
+void Node::stopAllActions() { getActionManager()->removeAllActionsFromTarget(this); }
+void Node::stopAction(Action* action) { getActionManager()->removeAction(action); }
+void Node::stopActionByTag(int tag) { getActionManager()->removeActionByTag(tag, this); }
+void Node::stopAllActionsByTag(int tag) { getActionManager()->removeAllActionsByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const { return getActionManager()->getActionByTag(tag, this); }
+
+size_t Node::getNumberOfRunningActions() const
+{
+    return getActionManager()->getNumberOfRunningActionsInTarget(this);
+}
 
 // ---- transforms ----
 

@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class Action;
+class ActionManager;
 class Renderer;
 
 class Node : public Ref {
@@ -69,7 +71,8 @@ public:
     virtual void setVisible(bool visible) { _visible = visible; }
     bool isVisible() const { return _visible; }
 
-    // Children draw in ascending local z; equal z keeps the order they were added in.
+    // Children draw in ascending local z; equal z keeps the order they were added in (a child
+    // moved to another z comes after the children already there).
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return _localZOrder; }
     void addChild(Node* child);
@@ -132,10 +135,22 @@ public:
     bool isScheduled(const std::string& key) const;
     // Every timer of the node; its update stays.
     void unscheduleAllCallbacks();
-    // Pauses or resumes this node's schedules (not its children's).
+    // Pauses or resumes this node's schedules and actions (not its children's).
     void pause();
     void resume();
     Scheduler* getScheduler() const;
+
+    // Actions run through the director's action manager; off stage they wait, paused, until the
+    // node enters. runAction returns the action.
+    Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    // The first running action with the tag.
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    Action* getActionByTag(int tag) const;
+    size_t getNumberOfRunningActions() const;
+    ActionManager* getActionManager() const;
 
     const Mat4& getNodeToParentTransform() const;
     Mat4 getParentToNodeTransform() const { return getNodeToParentTransform().inverse(); }

@@ -160,6 +160,19 @@ TEST_F(AssetsFileMgrTest, EachStartStepThatFailsLeavesTheManagerUninitialised)
     }
 }
 
+TEST_F(AssetsFileMgrTest, WithoutAStorageFolderNothingIsOpened)
+{
+    // Index files in the current folder must not be taken for the storage's.
+    const auto previous = std::filesystem::current_path();
+    writeStorage();
+    std::filesystem::current_path(folder);
+    engine::LogCapture log;
+    const bool started = mgr().init();
+    std::filesystem::current_path(previous);
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(log.contains("<CAssetsFileMgr ERROR>loadRecordData failed"));
+}
+
 TEST_F(AssetsFileMgrTest, RecordFileWithAShortTailStillStarts)
 {
     writeStorage();

@@ -1,4 +1,4 @@
-#include "LoopbackPeer.h"
+#include "support/LoopbackPeer.h"
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"

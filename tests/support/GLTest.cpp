@@ -10,6 +10,8 @@
 #include <memory>
 #include <ostream>
 
+#include <string>
+
 namespace testsupport {
 
 GLTestView::GLTestView(int frameWidth, int frameHeight, float designWidth, float designHeight,

@@ -27,7 +27,7 @@ protected:
         engine::AutoreleasePool::getInstance().clear();
         Item::alive = 0;
         binder::Module m(L(), "test");
-        m.cls<Item>("Item").method("make", &Item::make).method("references", &Item::references);
+        m.cls<Item>("Item", binder::base<engine::Ref>).method("make", &Item::make).method("references", &Item::references);
     }
 };
 

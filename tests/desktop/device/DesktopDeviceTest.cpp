@@ -72,7 +72,8 @@ TEST_F(DesktopDeviceTest, StartSetsTheStoragePathsAsTheJavaSideWould)
     EXPECT_EQ(MyUtils_getAppDataPath(), root + "appdata/");
     EXPECT_TRUE(fs::is_directory(root + "appdata/"));
     EXPECT_GT(MyUtils_getSDCardFreeSize(), 0);
-    EXPECT_EQ(MyUtils_getSDCardFreeSize(), desktop::DesktopStorage::freeMiB(root));
+    // in MiB: other tests may write meanwhile, so allow a little drift, far below a change of unit
+    EXPECT_NEAR(MyUtils_getSDCardFreeSize(), desktop::DesktopStorage::freeMiB(root), 256);
     EXPECT_EQ(engine::FileUtils::getInstance().getSearchPaths(), (std::vector<std::string>{root, root + "assets/"}));
 
     // the bridge's storage calls are answered by the device

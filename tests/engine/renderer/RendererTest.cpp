@@ -1,3 +1,4 @@
+#include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr Color4B kRed{255, 0, 0, 255};
 constexpr Color4B kGreen{0, 255, 0, 255};
-constexpr Color4B kBlack{0, 0, 0, 255};
 
 // A node whose drawing is a custom command that records when it ran.
 struct RecordingNode : engine::Node {
@@ -149,4 +149,18 @@ TEST_F(RendererTest, CommandsOutsideAFrameWaitForTheNextRender)
     stepFrame();
     EXPECT_TRUE(rgbNear(pixelAtDesign(5, 5), kGreen));
     layer->release();
+}
+
+TEST_F(RendererTest, CustomCommandCannotQueueMoreWhileTheQueueIsDrawn)
+{
+    engine::LogCapture capture;
+    auto* layer = engine::LayerColor::create(kGreen, 20, 20);
+    auto* custom = new RecordingNode();
+    custom->onDraw = [layer] { layer->visit(); };
+    scene()->addChild(custom);
+    custom->release();
+    scene()->addChild(layer);
+    stepFrame();
+    EXPECT_TRUE(capture.contains("addCommand refused while the queue is being drawn"));
+    EXPECT_TRUE(rgbNear(pixelAtDesign(5, 5), kGreen));  // the layer's own visit still draws
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Loopback listeners and peers for the socket tests: plain blocking POSIX sockets with bounded
+// Loopback listeners and peers for the network tests: plain blocking POSIX sockets with bounded
 // waits, so a failing test ends instead of hanging.
 
 #include <cstdint>

@@ -1,0 +1,13 @@
+#pragma once
+// Script module `engine`: the engine's core classes in the global table `engine`, for the
+// interface scripts (nodes, sprites, layers, director, files, caches, touches, audio, HTTP).
+
+struct lua_State;
+
+void lua_register_engine(lua_State* L);
+
+namespace binder {
+class Module;
+}
+// The module's actions and labels (registered by lua_register_engine).
+void lua_register_engine_actions(binder::Module& m);

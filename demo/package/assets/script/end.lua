@@ -1,0 +1,2 @@
+-- Runs once when the client shuts down.
+print("demo ended after " .. engine.Director:getInstance():getTotalFrames() .. " frames")
