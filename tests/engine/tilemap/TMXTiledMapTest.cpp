@@ -24,11 +24,7 @@ using testsupport::rgbNear;
 
 namespace {
 
-constexpr Color4B kBlack{0, 0, 0, 255};
-constexpr Color4B kRed{255, 0, 0, 255};
-constexpr Color4B kGreen{0, 255, 0, 255};
-constexpr Color4B kBlue{0, 0, 255, 255};
-constexpr Color4B kWhite{255, 255, 255, 255};
+using namespace testsupport::colors;
 
 // A tileset picture of the fixtures, read independently of the engine.
 struct Picture {
