@@ -24,7 +24,7 @@ if [ "$storage_given" -eq 0 ]; then
 fi
 
 port_file=$(mktemp)
-"$root/build/tools/version_server/version_server" --root "$root/build/demo/server" --port-file "$port_file" \
+"$root/build/tools/version_server/version_server" --root "$root/build/demo/version_server" --port-file "$port_file" \
   >"$root/build/demo/version_server.log" 2>&1 &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; rm -f "$port_file"' EXIT

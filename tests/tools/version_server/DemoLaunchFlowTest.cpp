@@ -39,7 +39,7 @@ TEST_F(DemoLaunchFlowTest, FirstStartInstallsThePackageAndTheUpdateThenEverythin
     ASSERT_TRUE(fs::exists(assets / "FileList.txt"));
     ASSERT_FALSE(fs::exists(assets / "script/demo/title.lua"));
 
-    versionservertest::RunningServer server(GC_DEMO_SERVER_DIR);
+    versionservertest::RunningServer server(GC_DEMO_VERSION_DIR);
     ASSERT_TRUE(server.ok()) << server.program().output();
 
     const auto first = runDemo(server.url(""));
