@@ -17,7 +17,10 @@ void callScriptWith(int handle, int count, const std::function<void(engine::LuaS
 
 namespace detail {
 inline void pushArgument(engine::LuaStack& stack, int value) { stack.pushInt(value); }
-inline void pushArgument(engine::LuaStack& stack, const std::string& value) { stack.pushString(std::string_view(value)); }
+inline void pushArgument(engine::LuaStack& stack, const std::string& value)
+{
+    stack.pushString(std::string_view(value));
+}
 } // namespace detail
 
 // The arguments are pushed in order: integers as numbers, strings as strings.

@@ -224,9 +224,13 @@ TEST_F(AssetsUpdateTest, DamagedUpdatesFailAndLeaveThePacksReadable)
 {
     const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> damages = {
         {"record with a wrong hash code",
-         [](const std::string& f) { patchFirstRecord(f + "pack_update_record.bin", [](SIMPLE_HEADER& h) { h.hashCode ^= 1; }); }},
+         [](const std::string& f) {
+             patchFirstRecord(f + "pack_update_record.bin", [](SIMPLE_HEADER& h) { h.hashCode ^= 1; });
+         }},
         {"key longer than allowed",
-         [](const std::string& f) { patchFirstRecord(f + "pack_update_record.bin", [](SIMPLE_HEADER& h) { h.nameLength = 512; }); }},
+         [](const std::string& f) {
+             patchFirstRecord(f + "pack_update_record.bin", [](SIMPLE_HEADER& h) { h.nameLength = 512; });
+         }},
         {"key cut short", [](const std::string& f) { truncateBy(f + "pack_update_record.bin", 3); }},
         {"update pack cut short", [](const std::string& f) { truncateBy(f + "pack_update.bin", 10); }},
         {"no update pack", [](const std::string& f) { fs::remove(f + "pack_update.bin"); }},

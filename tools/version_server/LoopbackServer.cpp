@@ -123,7 +123,8 @@ void LoopbackServer::handle(int client, const ServerContent& content)
     ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     const auto request = readRequestLine(client);
-    const Reply reply = request ? content.answer(request->method, request->target) : Reply{400, "text/plain", "bad request\n"};
+    const Reply reply =
+        request ? content.answer(request->method, request->target) : Reply{400, "text/plain", "bad request\n"};
     sendAll(client, encode(reply));
     std::printf("%s %s %d %zu\n", request ? request->method.c_str() : "-", request ? request->target.c_str() : "-",
                 reply.status, reply.body.size());

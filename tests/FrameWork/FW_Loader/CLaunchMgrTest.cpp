@@ -160,7 +160,8 @@ TEST_F(CLaunchMgrTest, VersionsAndTheFileListDecideTheInstallation)
         {"pack missing everywhere", "1.3.0", listed5M, false, -1, false, false, 2},
         {"shrunk pack the package lacks", "1.2.10", listed5M, false, 10, false, false, 2},
         {"index missing everywhere", "1.2.10", "pack_record.bin*20#", false, -1, false, false, 1},
-        {"records without .bin or '*'", "1.2.10", "readme.txt*5#pack_assets_002.bin5000000#", false, -1, false, false, 1},
+        {"records without .bin or '*'", "1.2.10", "readme.txt*5#pack_assets_002.bin5000000#", false, -1, false, false,
+         1},
         {"forced", "1.3.0", "", true, 100, true, true, 0},
     };
     ExtractingDevice device(false);

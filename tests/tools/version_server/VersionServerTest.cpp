@@ -116,7 +116,8 @@ TEST_F(VersionServerTest, TheFolderIsReadAfreshForEveryRequest)
 {
     RunningServer server(root);
     ASSERT_TRUE(server.ok()) << server.program().output();
-    EXPECT_NE(rawRequest(server.port(), "GET", "/version").body.find(R"("vsn_list":"1.0.1|1.0.1|")"), std::string::npos);
+    const auto before = rawRequest(server.port(), "GET", "/version");
+    EXPECT_NE(before.body.find(R"("vsn_list":"1.0.1|1.0.1|")"), std::string::npos) << before.body;
     dir.write("served/versions.txt", "1.0.2|1.0.2|");
     const auto reply = rawRequest(server.port(), "GET", "/version");
     EXPECT_EQ(reply.status, 200);
