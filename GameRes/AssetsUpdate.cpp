@@ -15,7 +15,8 @@
 
 namespace {
 
-std::unique_ptr<CAssetsUpdate> g_update;
+// Ended only by destroyInstance(): at exit, managers still reach each other while they go.
+CAssetsUpdate* g_update = nullptr;
 
 constexpr size_t kMd5RecordHead = 8;
 
@@ -95,11 +96,15 @@ bool readUpdateFile(UpdatePack& pack, const UPDATE_RECORD& record, bool dataAfte
 CAssetsUpdate& CAssetsUpdate::instance()
 {
     if (!g_update)
-        g_update.reset(new CAssetsUpdate());
+        g_update = new CAssetsUpdate();
     return *g_update;
 }
 
-void CAssetsUpdate::destroyInstance() { g_update.reset(); }
+void CAssetsUpdate::destroyInstance()
+{
+    delete g_update;
+    g_update = nullptr;
+}
 
 std::string CAssetsUpdate::updateFilePath(const char* name) const
 {

@@ -8,13 +8,13 @@
 #include <rapidjson/error/en.h>
 
 #include <charconv>
-#include <memory>
 
 namespace {
 
 constexpr const char* kRequestTag = "GET immediate PHP";
 
-std::unique_ptr<CHttpGetMgr> g_httpGetMgr;
+// Ended only by destroyInstance(): at exit, managers still reach each other while they go.
+CHttpGetMgr* g_httpGetMgr = nullptr;
 
 using JsonValue = rapidjson::Value;
 
@@ -82,11 +82,15 @@ SERVER_LIST_ITEM readServer(const JsonValue& server, int index, int areaId, cons
 CHttpGetMgr* CHttpGetMgr::getInstance()
 {
     if (!g_httpGetMgr)
-        g_httpGetMgr.reset(new CHttpGetMgr());
-    return g_httpGetMgr.get();
+        g_httpGetMgr = new CHttpGetMgr();
+    return g_httpGetMgr;
 }
 
-void CHttpGetMgr::destroyInstance() { g_httpGetMgr.reset(); }
+void CHttpGetMgr::destroyInstance()
+{
+    delete g_httpGetMgr;
+    g_httpGetMgr = nullptr;
+}
 
 void CHttpGetMgr::RequestPhp(const std::string& url, Completion completion)
 {

@@ -27,7 +27,8 @@ constexpr int64_t kExitDelayMs = 500;
 constexpr uint64_t kPackShrinkLimit = 1000000;
 constexpr const char* kDashes = "----------------------------------------";
 
-std::unique_ptr<CLaunchMgr> g_launchMgr;
+// Ended only by destroyInstance(): at exit, managers still reach each other while they go.
+CLaunchMgr* g_launchMgr = nullptr;
 
 bool contains(const std::string& text, const char* fragment) { return text.find(fragment) != std::string::npos; }
 
@@ -98,11 +99,15 @@ std::optional<uint64_t> localFileSize(const std::string& path)
 CLaunchMgr* CLaunchMgr::getInstance()
 {
     if (!g_launchMgr)
-        g_launchMgr.reset(new CLaunchMgr());
-    return g_launchMgr.get();
+        g_launchMgr = new CLaunchMgr();
+    return g_launchMgr;
 }
 
-void CLaunchMgr::destroyInstance() { g_launchMgr.reset(); }
+void CLaunchMgr::destroyInstance()
+{
+    delete g_launchMgr;
+    g_launchMgr = nullptr;
+}
 
 // The platform reports the end of extraction from its own thread; the report reaches this
 // manager on the main thread, so the installation's last steps never race the frame.

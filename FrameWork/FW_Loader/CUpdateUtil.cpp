@@ -11,7 +11,8 @@
 
 namespace {
 
-std::unique_ptr<CUpdateUtil> g_updateUtil;
+// Ended only by destroyInstance(): at exit, managers still reach each other while they go.
+CUpdateUtil* g_updateUtil = nullptr;
 
 // A plain name below the assets folder: not absolute and without a parent reference, so a name
 // from a download can never point at a file elsewhere.
@@ -34,11 +35,15 @@ bool staysInFolder(const std::string& name)
 CUpdateUtil* CUpdateUtil::getInstance()
 {
     if (!g_updateUtil)
-        g_updateUtil.reset(new CUpdateUtil());
-    return g_updateUtil.get();
+        g_updateUtil = new CUpdateUtil();
+    return g_updateUtil;
 }
 
-void CUpdateUtil::destroyInstance() { g_updateUtil.reset(); }
+void CUpdateUtil::destroyInstance()
+{
+    delete g_updateUtil;
+    g_updateUtil = nullptr;
+}
 
 CUpdateUtil::CUpdateUtil() : m_delegate(std::make_unique<CUpdateFileDel>())
 {

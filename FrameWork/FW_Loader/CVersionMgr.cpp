@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -20,7 +19,8 @@ constexpr size_t kLocalVersionChars = 63;
 constexpr size_t kApkVersionChars = 15;
 constexpr size_t kLibVersionChars = 16;
 
-std::unique_ptr<CVersionMgr> g_versionMgr;
+// Ended only by destroyInstance(): at exit, managers still reach each other while they go.
+CVersionMgr* g_versionMgr = nullptr;
 
 bool isFile(const std::string& path)
 {
@@ -65,11 +65,15 @@ M_Version nextPatch(const M_Version& v) { return M_Version(v.major, v.minor, sat
 CVersionMgr* CVersionMgr::getInstance()
 {
     if (!g_versionMgr)
-        g_versionMgr.reset(new CVersionMgr());
-    return g_versionMgr.get();
+        g_versionMgr = new CVersionMgr();
+    return g_versionMgr;
 }
 
-void CVersionMgr::destroyInstance() { g_versionMgr.reset(); }
+void CVersionMgr::destroyInstance()
+{
+    delete g_versionMgr;
+    g_versionMgr = nullptr;
+}
 
 void CVersionMgr::ReadLocalVersion()
 {
