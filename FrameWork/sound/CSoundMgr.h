@@ -43,7 +43,8 @@ public:
     void PlayBgmsByRandom();
     void PreloadBgm(const std::string&) {}
 
-    // The audio id; 0 while effects are switched off, NOT_STARTED when the file is not found.
+    // The audio id; 0 while effects are switched off, NOT_STARTED when the file is not found, -1
+    // when the audio engine cannot play it.
     int PlayEffect(const std::string& path, bool loop);
     // Queues the effect for the next Update; only the first request of a frame is kept (later ones
     // return 0). A looping effect gets a control id (returned) for StopSoundById; others get 0.
