@@ -231,19 +231,18 @@ std::string FileUtils::searchWithoutPacks(const std::string& name) const
     return found;
 }
 
+FileUtils::SearchPlaces FileUtils::searchPlaces() const
+{
+    std::lock_guard lock(_mutex);
+    SearchPlaces places{_searchPaths, _packageFolder, _archive};
+    // The package root comes last, after every search path.
+    places.folders.emplace_back();
+    return places;
+}
+
 std::string FileUtils::findInSearchPaths(const std::string& name) const
 {
-    std::vector<std::string> searchPaths;
-    std::string packageFolder;
-    std::shared_ptr<PackageArchive> archive;
-    {
-        std::lock_guard lock(_mutex);
-        searchPaths = _searchPaths;
-        packageFolder = _packageFolder;
-        archive = _archive;
-    }
-    // The package root comes last, after every search path.
-    searchPaths.emplace_back();
+    const auto [searchPaths, packageFolder, archive] = searchPlaces();
     for (const auto& folder : searchPaths) {
         const std::string candidate = folder + name;
         if (isAbsolutePath(candidate)) {
@@ -285,16 +284,7 @@ bool FileUtils::isDirectoryExist(const std::string& path) const
         return false;
     if (isAbsolutePath(path))
         return isFolder(path);
-    std::vector<std::string> searchPaths;
-    std::string packageFolder;
-    std::shared_ptr<PackageArchive> archive;
-    {
-        std::lock_guard lock(_mutex);
-        searchPaths = _searchPaths;
-        packageFolder = _packageFolder;
-        archive = _archive;
-    }
-    searchPaths.emplace_back();
+    const auto [searchPaths, packageFolder, archive] = searchPlaces();
     const std::string name = normalisedName(path);
     for (const auto& folder : searchPaths) {
         const std::string candidate = folder + name;

@@ -93,6 +93,13 @@ private:
     FileUtils();
     ~FileUtils();
 
+    // A snapshot of where ordinary lookups search: the search paths, then the package root ("").
+    struct SearchPlaces {
+        std::vector<std::string> folders;
+        std::string packageFolder;
+        std::shared_ptr<PackageArchive> archive;
+    };
+    SearchPlaces searchPlaces() const;
     std::string searchWithoutPacks(const std::string& name) const;
     std::string findInSearchPaths(const std::string& name) const;
     std::optional<Data> readFromPacks(const std::string& key, bool text) const;
