@@ -63,7 +63,8 @@ public:
 
     void SetBgmAvailable(bool available);
     bool GetBgmAvailable() const { return bgmAvailable; }
-    // Switching effects off stops the effects; the music has a switch of its own and plays on.
+    // Switching effects off stops the effects; the music has a switch of its own and plays on. The
+    // interface widgets' click sounds follow this switch.
     void SetEffectsAvailable(bool available);
     bool GetEffectsAvailable() const { return effectsAvailable; }
     // Off switches music and effects off; on again leaves them off until the scripts switch them on.
