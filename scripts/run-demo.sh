@@ -1,12 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the client and runs the demo game: in a window where a display
-# exists, headless otherwise. Extra arguments go to gameclient (see gameclient --help).
+# Installs what is missing, builds the client and runs the demo game against the development
+# version server (started here on a free loopback port, stopped when the game ends): in a window
+# where a display exists, headless otherwise. Extra arguments go to gameclient (see gameclient
+# --help); without --storage the demo starts from a fresh storage folder in build/demo/storage.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" gameclient demo_packs
+"$root/scripts/build.sh" gameclient version_server demo
+
 args=("$@")
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ]; then
-  args=(--headless --frames 300 --fast)
+  # Headless: back-to-back frames until the launch flow has handed over to the title screen.
+  args=(--headless --fast --frames 20000)
+  export GC_DEMO_QUIT_AFTER_LAUNCH=1
 fi
-exec "$root/build/platform/desktop/gameclient" "${args[@]}"
+storage_given=0
+for arg in "${args[@]}"; do
+  [ "$arg" = "--storage" ] && storage_given=1
+done
+if [ "$storage_given" -eq 0 ]; then
+  rm -rf "$root/build/demo/storage"
+  args+=(--storage "$root/build/demo/storage")
+fi
+
+port_file=$(mktemp)
+"$root/build/tools/version_server/version_server" --root "$root/build/demo/version_server" --port-file "$port_file" \
+  >"$root/build/demo/version_server.log" 2>&1 &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; rm -f "$port_file"' EXIT
+for _ in $(seq 100); do
+  [ -s "$port_file" ] && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$root/build/demo/version_server.log" >&2; exit 1; }
+  sleep 0.05
+done
+[ -s "$port_file" ] || { echo "run-demo: the version server did not start" >&2; exit 1; }
+export GC_VERSION_SERVER="http://127.0.0.1:$(cat "$port_file")"
+
+status=0
+"$root/build/platform/desktop/gameclient" "${args[@]}" || status=$?
+exit "$status"

@@ -3,6 +3,7 @@
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
+#include "FrameWork/FW_Loader/CLaunchMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
 #include "FrameWork/sound/CSoundMgr.h"
 #include "FrameWork/sound/CVoiceChatMgr.h"
@@ -62,6 +63,7 @@ void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
     CConditionMgr::instance()->Update(dt);
+    CLaunchMgr::getInstance()->update();
     CSoundMgr::instance()->Update();
     CLuaErrorUtil::instance()->update();
     CVoiceChatMgr::instance()->Update();
@@ -70,6 +72,7 @@ void CGameApp::UpdateFunc(float dt)
 void CGameApp::BGStart()
 {
     engine::log("BGStart");
+    CLaunchMgr::getInstance()->pauseGame();
     engine::Director::getInstance()->stopAnimation();
     CSoundMgr::instance()->PauseAllSound();
 }
@@ -79,6 +82,7 @@ void CGameApp::BGEnd()
     engine::log("BGEnd");
     engine::Director::getInstance()->startAnimation();
     CSoundMgr::instance()->ResumeAllSound();
+    CLaunchMgr::getInstance()->resumeGame();
 }
 
 // Managers go in this order; the autorelease pool goes last.

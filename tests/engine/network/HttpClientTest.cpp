@@ -1,7 +1,7 @@
 #include "engine/network/HttpClient.h"
 
-#include "LoopbackHttpServer.h"
-#include "TestCertificate.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestCertificate.h"
 #include "engine/base/MainThread.h"
 #include "support/MainThreadWait.h"
 #include "support/TempDir.h"

@@ -1,0 +1,9 @@
+#pragma once
+// Who hears how an update installation ended.
+
+class CAssetsUpdateDelegate {
+public:
+    virtual ~CAssetsUpdateDelegate() = default;
+    virtual void onSuccess() = 0;
+    virtual void onError() = 0;
+};
