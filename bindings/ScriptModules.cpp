@@ -5,6 +5,7 @@
 #include "bindings/lua_engine.h"
 #include "bindings/lua_frameWork.h"
 #include "bindings/lua_gamescene.h"
+#include "bindings/lua_loader.h"
 #include "bindings/lua_luaFunction.h"
 #include "bindings/lua_net.h"
 #include "bindings/lua_util.h"
@@ -14,6 +15,7 @@
 void registerScriptModules(lua_State* L)
 {
     lua_register_engine(L);
+    lua_register_loader(L);
     lua_register_battle(L);
     lua_register_frameWork(L);
     lua_register_gamescene(L);
