@@ -8,6 +8,7 @@
 #include "bindings/lua_loader.h"
 #include "bindings/lua_luaFunction.h"
 #include "bindings/lua_net.h"
+#include "bindings/lua_sound.h"
 #include "bindings/lua_util.h"
 
 // The engine's own module comes first; then the game's fixed order: loader, effect, chara, battle, frameWork, gamescene, luaFunction, net, util,
@@ -22,5 +23,6 @@ void registerScriptModules(lua_State* L)
     lua_register_luaFunction(L);
     lua_register_net(L);
     lua_register_util(L);
+    lua_register_sound(L);
     CVarMgr::instance()->setLuaState(L);
 }

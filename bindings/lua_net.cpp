@@ -10,14 +10,16 @@
 
 namespace {
 
-// The engine's reference-counted object, the base of the codec's value carriers: a script keeps
-// a received decoder or stream past the end of the frame with retain.
-void registerRef(binder::Module& net)
+// The value carriers are engine objects: based on the engine's object class once a module has
+// registered it, and retain/release of their own either way, so that a script keeps a received
+// decoder or stream past the end of its frame.
+template <typename T>
+binder::Class<T> engineObjectClass(binder::Module& net, const char* name)
 {
-    net.cls<engine::Ref>("Ref")
-        .method("retain", &engine::Ref::retain)
-        .method("release", &engine::Ref::release)
-        .method("getReferenceCount", &engine::Ref::getReferenceCount);
+    binder::Class<T> cls = binder::ClassName<engine::Ref>::value ? net.cls<T>(name, binder::base<engine::Ref>)
+                                                                 : net.cls<T>(name);
+    cls.template ctor<>().method("retain", &engine::Ref::retain).method("release", &engine::Ref::release);
+    return cls;
 }
 
 void registerCodec(binder::Module& net)
@@ -29,13 +31,11 @@ void registerCodec(binder::Module& net)
         .method("PushString", &MsgCoder::PushString)
         .method("PushStream", &MsgCoder::PushStream)
         .method("BeginList", &MsgCoder::BeginList);
-    net.cls<CStreamBuff>("CStreamBuff", binder::base<engine::Ref>)
-        .ctor<>()
+    engineObjectClass<CStreamBuff>(net, "CStreamBuff")
         .method("InitByCopyData", &CStreamBuff::InitByCopyData)
         .method("GetBuff", &CStreamBuff::GetBuff)
         .method("GetSize", &CStreamBuff::GetSize);
-    net.cls<MsgDecoder>("MsgDecoder", binder::base<engine::Ref>)
-        .ctor<>()
+    engineObjectClass<MsgDecoder>(net, "MsgDecoder")
         .method("Decode", static_cast<bool (MsgDecoder::*)(const std::string&)>(&MsgDecoder::Decode))
         .method("PopInt", &MsgDecoder::PopInt)
         .method("PopString", &MsgDecoder::PopString)
@@ -89,11 +89,10 @@ void registerNetManager(binder::Module& net)
 } // namespace
 
 // Classes register in the module's fixed order: MsgCoder, CStreamBuff, MsgDecoder, MsgHeadWriter,
-// CStringBuff, CNetManager (each base just before its first user).
+// CStringBuff, CNetManager (its base CCallBack just before it).
 void lua_register_net(lua_State* L)
 {
     binder::Module net(L, "net");
-    registerRef(net);
     registerCodec(net);
     registerNetManager(net);
 }

@@ -4,6 +4,8 @@
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
 #include "FrameWork/battle/CConditionMgr.h"
+#include "FrameWork/sound/CSoundMgr.h"
+#include "FrameWork/sound/CVoiceChatMgr.h"
 #include "GameRes/AssetsUtils.h"
 #include "FrameWork/FW_Util/LogUtil.h"
 #include "bindings/ScriptModules.h"
@@ -37,6 +39,7 @@ bool CGameApp::Init()
     CAssetsUtils::installFileHooks();
     if (!CAppBase::Init())
         return false;
+    CSoundMgr::instance();
     CLuaErrorUtil::instance()->init();
     runScript("assets/script/launcher.lua");
     return true;
@@ -59,19 +62,23 @@ void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
     CConditionMgr::instance()->Update(dt);
+    CSoundMgr::instance()->Update();
     CLuaErrorUtil::instance()->update();
+    CVoiceChatMgr::instance()->Update();
 }
 
 void CGameApp::BGStart()
 {
     engine::log("BGStart");
     engine::Director::getInstance()->stopAnimation();
+    CSoundMgr::instance()->PauseAllSound();
 }
 
 void CGameApp::BGEnd()
 {
     engine::log("BGEnd");
     engine::Director::getInstance()->startAnimation();
+    CSoundMgr::instance()->ResumeAllSound();
 }
 
 // Managers go in this order; the autorelease pool goes last.
@@ -79,6 +86,7 @@ void CGameApp::Destory()
 {
     CAppBase::Destory();
     SmartResolution::purgeResolution();
+    CSoundMgr::instance()->Destroy();
     CLayerManager::instance()->Destroy();
     engine::AutoreleasePool::destroyInstance();
     CAssetsUtils::destroyInstance();

@@ -26,6 +26,9 @@ void CASNet::disconnect()
         _socket->SetCloseAndDelete(true);
         _socket->Detach();
         _socket = nullptr;
+        // The pump polls no more while not connected: the handler closes the socket now, or the
+        // peer would see it open until the next connect.
+        _handler.Select(0, 0);
     }
     setState(kNotConnected);
     _failReported = false;

@@ -156,6 +156,9 @@ void CNetManager::joinConnectThread()
         _connectThread.join();
 }
 
+// Handed over by the pump rather than through the engine's main-thread queue: the result lives
+// and dies with the manager (nothing queued can outlive a purge), and it reaches the script before
+// the status message of the same attempt.
 void CNetManager::deliverAsyncResult()
 {
     if (!_asyncConnectDone.load())

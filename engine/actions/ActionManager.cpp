@@ -9,6 +9,7 @@ namespace engine {
 
 // Entries and targets are only appended while a call is busy; removal marks them, and they are
 // erased and released once no call is busy, so indexes stay valid across calls into action code.
+// A target whose last action is gone keeps its slot (with a null target) until slots are closed.
 struct ActionManager::Entry {
     Action* action;
     // The pass it was added in (0 outside a pass); it gets no time in that pass.
@@ -21,6 +22,7 @@ struct ActionManager::TargetActions {
     std::vector<Entry> entries;
     size_t live = 0;
     bool paused = false;
+    bool hasRemovals = false;
 };
 
 class ActionManager::Busy {
@@ -68,7 +70,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
         log("<ActionManager> addAction: needs an action and a target");
         return;
     }
-    if (action->_managed) {
+    // Running here, or inside a sequence or another action that drives it.
+    if (action->_managed || action->getTarget()) {
         log("<ActionManager> addAction: the action is already running");
         return;
     }
@@ -91,6 +94,10 @@ void ActionManager::removeEntry(TargetActions& actions, size_t index)
     entry.removed = true;
     --actions.live;
     _needsCollect = true;
+    if (!actions.hasRemovals) {
+        actions.hasRemovals = true;
+        _withRemovals.push_back(&actions);
+    }
     Action* action = entry.action;
     if (action->getTarget())
         action->stop();
@@ -119,7 +126,8 @@ void ActionManager::removeAllActions()
     Busy busy(*this);
     const size_t count = _targets.size();
     for (size_t t = 0; t < count; ++t)
-        removeAllActionsFromTarget(_targets[t]->target);
+        if (Node* target = _targets[t]->target)
+            removeAllActionsFromTarget(target);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target)
@@ -202,6 +210,8 @@ void ActionManager::update(float dt)
 void ActionManager::stepTarget(size_t targetIndex, float dt)
 {
     TargetActions& actions = *_targets[targetIndex];
+    if (!actions.target)
+        return;
     for (size_t i = 0; i < actions.entries.size(); ++i) {
         if (actions.paused)
             return;
@@ -221,7 +231,10 @@ void ActionManager::collect()
     while (_needsCollect) {
         _needsCollect = false;
         std::vector<Ref*> doomed;
-        for (auto& actions : _targets)
+        const std::vector<TargetActions*> changed = std::move(_withRemovals);
+        _withRemovals.clear();
+        for (TargetActions* actions : changed) {
+            actions->hasRemovals = false;
             std::erase_if(actions->entries, [&doomed](Entry& entry) {
                 if (!entry.removed)
                     return false;
@@ -229,18 +242,27 @@ void ActionManager::collect()
                 doomed.push_back(entry.action);
                 return true;
             });
-        std::erase_if(_targets, [this, &doomed](const std::unique_ptr<TargetActions>& actions) {
-            if (!actions->entries.empty())
-                return false;
-            _byTarget.erase(actions->target);
-            doomed.push_back(actions->target);
-            return true;
-        });
+            if (actions->entries.empty()) {
+                _byTarget.erase(actions->target);
+                doomed.push_back(actions->target);
+                actions->target = nullptr;
+                ++_emptySlots;
+            }
+        }
+        closeEmptySlots();
         ++_busy;
         for (Ref* object : doomed)
             object->release();
         --_busy;
     }
+}
+
+void ActionManager::closeEmptySlots()
+{
+    if (_emptySlots * 2 < _targets.size())
+        return;
+    std::erase_if(_targets, [](const std::unique_ptr<TargetActions>& actions) { return !actions->target; });
+    _emptySlots = 0;
 }
 
 } // namespace engine

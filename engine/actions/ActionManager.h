@@ -62,9 +62,14 @@ private:
     void removeEntry(TargetActions& actions, size_t index);
     void removeMatching(Node* target, const std::function<bool(const Action&)>& matches, bool firstOnly);
     void collect();
+    void closeEmptySlots();
 
+    // In the order nodes got their first action; a node without actions leaves an empty slot
+    // until enough of them pile up to be worth closing.
     std::vector<std::unique_ptr<TargetActions>> _targets;
     std::unordered_map<const Node*, TargetActions*> _byTarget;
+    std::vector<TargetActions*> _withRemovals;
+    size_t _emptySlots = 0;
     uint64_t _pass = 0;
     int _busy = 0;
     bool _updating = false;

@@ -12,6 +12,20 @@ namespace {
 
 uint8_t scaled(uint8_t value, uint8_t by) { return uint8_t(unsigned(value) * by / 255); }
 
+// A white quad over [x0, x1] x [y0, y1] showing the texture from (u0, v0) at its top-left corner to
+// (u1, v1) at its bottom-right one.
+V3F_C4B_T2F_Quad texturedQuad(Rect area, Rect texture)
+{
+    const float x0 = area.getMinX(), x1 = area.getMaxX(), y0 = area.getMinY(), y1 = area.getMaxY();
+    const float u0 = texture.getMinX(), u1 = texture.getMaxX(), v0 = texture.getMinY(), v1 = texture.getMaxY();
+    V3F_C4B_T2F_Quad quad;
+    quad.tl = {x0, y1, 0, 255, 255, 255, 255, u0, v0};
+    quad.bl = {x0, y0, 0, 255, 255, 255, 255, u0, v1};
+    quad.tr = {x1, y1, 0, 255, 255, 255, 255, u1, v0};
+    quad.br = {x1, y0, 0, 255, 255, 255, 255, u1, v1};
+    return quad;
+}
+
 void setQuadColor(V3F_C4B_T2F_Quad& quad, const Color4B& color)
 {
     for (V3F_C4B_T2F* v : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
@@ -157,17 +171,12 @@ void Label::addGlyphQuads(const TextBlock& block, bool outline)
         const FontAtlas::Glyph& picture = _atlas->getGlyph(g.glyph, outline ? _outlineSize : 0);
         if (picture.page < 0)
             continue;
+        const Size& size = picture.rect.size;
+        const Rect area(border + float(g.penX + picture.left), top - float(g.baseline - picture.top) - size.height,
+                        size.width, size.height);
         const auto side = float(_atlas->getPageSide(size_t(picture.page)));
-        const float x0 = border + float(g.penX + picture.left), x1 = x0 + picture.rect.size.width;
-        const float y1 = top - float(g.baseline - picture.top), y0 = y1 - picture.rect.size.height;
-        const float u0 = picture.rect.getMinX() / side, u1 = picture.rect.getMaxX() / side;
-        const float v0 = picture.rect.getMinY() / side, v1 = picture.rect.getMaxY() / side;
-        V3F_C4B_T2F_Quad quad;
-        quad.tl = {x0, y1, 0, 255, 255, 255, 255, u0, v0};
-        quad.bl = {x0, y0, 0, 255, 255, 255, 255, u0, v1};
-        quad.tr = {x1, y1, 0, 255, 255, 255, 255, u1, v0};
-        quad.br = {x1, y0, 0, 255, 255, 255, 255, u1, v1};
-        placed.push_back({size_t(picture.page), quad});
+        const Rect texture(picture.rect.origin / side, size * (1 / side));
+        placed.push_back({size_t(picture.page), texturedQuad(area, texture)});
     }
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.page < b.page; });
     for (const Placed& p : placed) {

@@ -138,7 +138,10 @@ uint32_t TMXLayer::getTileGIDAt(const Vec2& cell, uint32_t* flags) const
     return gid & TMX_TILE_GID_MASK;
 }
 
-void TMXLayer::setTileGID(uint32_t gid, const Vec2& cell) { setTileGID(gid & TMX_TILE_GID_MASK, cell, gid & TMX_TILE_FLIPPED_ALL); }
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& cell)
+{
+    setTileGID(gid & TMX_TILE_GID_MASK, cell, gid & TMX_TILE_FLIPPED_ALL);
+}
 
 void TMXLayer::setTileGID(uint32_t gid, const Vec2& cell, uint32_t flags)
 {

@@ -79,7 +79,7 @@ private:
     ValueMap _properties;
     std::shared_ptr<const TMXTilesets> _tilesets;
 
-    std::unordered_map<uint32_t, Animation> _animations;  // by gid without flags
+    std::unordered_map<uint32_t, Animation> _animations; // by gid without flags
     double _animationTimeMs = 0;
 
     std::vector<Batch> _batches;

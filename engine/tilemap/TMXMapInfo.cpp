@@ -373,8 +373,8 @@ bool TMXMapReader::readObject(const pugi::xml_node& node, TMXObject& object)
         object.shape = TMXObject::Shape::Ellipse;
     else if (node.child("point"))
         object.shape = TMXObject::Shape::Point;
-    for (const auto& [element, shape] : {std::pair{"polygon", TMXObject::Shape::Polygon},
-                                         std::pair{"polyline", TMXObject::Shape::Polyline}}) {
+    for (const auto& [element, shape] :
+         {std::pair{"polygon", TMXObject::Shape::Polygon}, std::pair{"polyline", TMXObject::Shape::Polyline}}) {
         const pugi::xml_node points = node.child(element);
         if (!points)
             continue;

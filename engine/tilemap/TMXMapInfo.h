@@ -26,7 +26,7 @@ enum TMXTileFlags : uint32_t {
 };
 
 struct TMXAnimationFrame {
-    uint32_t tileId = 0;  // local id in the same tileset
+    uint32_t tileId = 0; // local id in the same tileset
     uint32_t durationMs = 0;
 };
 
@@ -41,7 +41,7 @@ struct TMXTilesetInfo {
     // The picture all tiles are cut from, resolved against the map's (or tileset file's) folder;
     // empty for tilesets without a single picture (image collections), whose tiles are not drawn.
     std::string imageSource;
-    Size imageSize;  // as the file states it (0 when absent); the loaded picture decides
+    Size imageSize; // as the file states it (0 when absent); the loaded picture decides
     bool hasTransparentColor = false;
     Color3B transparentColor;
     ValueMap properties;
@@ -52,7 +52,7 @@ struct TMXTilesetInfo {
 
 struct TMXLayerInfo {
     std::string name;
-    int width = 0, height = 0;  // in tiles
+    int width = 0, height = 0; // in tiles
     // Row-major from the top-left cell, flip flags included; 0 is an empty cell.
     std::vector<uint32_t> gids;
     bool visible = true;
@@ -70,8 +70,8 @@ struct TMXObject {
     // Map pixels, origin at the map's top-left corner, y downwards, as the file has them.
     Vec2 position;
     Size size;
-    float rotation = 0;  // degrees, clockwise
-    uint32_t gid = 0;    // tile objects; flip flags included
+    float rotation = 0; // degrees, clockwise
+    uint32_t gid = 0;   // tile objects; flip flags included
     bool visible = true;
     Shape shape = Shape::Rectangle;
     // Polygon and polyline points relative to the position.

@@ -20,10 +20,11 @@ public:
 
     // The full name of the reference made from a file in `from`, or nothing when it is absolute
     // or climbs out of the tree. `folder` receives the folder of the result.
-    std::optional<std::string> resolve(const Folder& from, const std::string& reference, Folder* folder = nullptr) const;
+    std::optional<std::string> resolve(const Folder& from, const std::string& reference,
+                                       Folder* folder = nullptr) const;
 
 private:
-    std::string _root;  // the map file's folder with a trailing separator, or empty
+    std::string _root; // the map file's folder with a trailing separator, or empty
 };
 
 } // namespace engine

@@ -135,8 +135,7 @@ std::optional<std::vector<uint32_t>> parseCsvGids(std::string_view text, size_t 
 }
 
 std::optional<std::vector<uint32_t>> decodeTileData(std::string_view text, std::string_view encoding,
-                                                    std::string_view compression, size_t cellCount,
-                                                    std::string& error)
+                                                    std::string_view compression, size_t cellCount, std::string& error)
 {
     if (encoding == "csv") {
         if (!compression.empty()) {
@@ -165,8 +164,8 @@ std::optional<std::vector<uint32_t>> decodeTileData(std::string_view text, std::
     if (!compression.empty()) {
         bytes = inflateExactly(bytes->data(), bytes->size(), expected);
         if (!bytes) {
-            error = "the " + std::string(compression) + " data does not inflate to " + std::to_string(expected) +
-                    " bytes";
+            error =
+                "the " + std::string(compression) + " data does not inflate to " + std::to_string(expected) + " bytes";
             return std::nullopt;
         }
     }

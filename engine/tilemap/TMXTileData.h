@@ -25,7 +25,6 @@ std::optional<std::vector<uint32_t>> parseCsvGids(std::string_view text, size_t 
 // The gids of a layer's <data> text for its encoding ("base64", "csv") and compression ("",
 // "zlib", "gzip"). On failure nothing, with the reason in `error`.
 std::optional<std::vector<uint32_t>> decodeTileData(std::string_view text, std::string_view encoding,
-                                                    std::string_view compression, size_t cellCount,
-                                                    std::string& error);
+                                                    std::string_view compression, size_t cellCount, std::string& error);
 
 } // namespace engine

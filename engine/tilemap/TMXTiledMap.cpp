@@ -15,8 +15,8 @@ bool applyExtraData(TMXMapInfo& map, const TMXExtraData& extra)
     auto& layers = map.getLayers();
     for (int y = 0; y < extra.height; ++y)
         for (int x = 0; x < extra.width; ++x) {
-            const size_t count = std::min<size_t>(extra.hiddenLayerCounts[size_t(y) * size_t(extra.width) + size_t(x)],
-                                                  layers.size());
+            const size_t count =
+                std::min<size_t>(extra.hiddenLayerCounts[size_t(y) * size_t(extra.width) + size_t(x)], layers.size());
             for (size_t i = 0; i < count; ++i) {
                 TMXLayerInfo& layer = layers[i];
                 if (x < layer.width && y < layer.height)

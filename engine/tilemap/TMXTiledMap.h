@@ -18,7 +18,7 @@ namespace engine {
 // For each cell (row-major from the top-left), how many of the lowest tile layers leave their
 // tile out there: those tiles are covered by the layers above and need not be drawn.
 struct TMXExtraData {
-    int width = 0, height = 0;  // in tiles
+    int width = 0, height = 0; // in tiles
     std::vector<uint8_t> hiddenLayerCounts;
 };
 

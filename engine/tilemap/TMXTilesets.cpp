@@ -32,8 +32,8 @@ bool keyOutColor(const Image& source, Color3B color, Image& keyed)
         q[2] = transparent ? 0 : p[2];
         q[3] = transparent ? 0 : (channels == 4 ? p[3] : 255);
     }
-    return keyed.initWithRawData(out.data(), out.size(), source.getWidth(), source.getHeight(),
-                                 PixelFormat::RGBA8888, false);
+    return keyed.initWithRawData(out.data(), out.size(), source.getWidth(), source.getHeight(), PixelFormat::RGBA8888,
+                                 false);
 }
 
 Texture2D* loadKeyedTexture(const std::string& fullPath, Color3B color, std::string& error)
@@ -109,8 +109,8 @@ bool TMXTilesets::load(const std::vector<TMXTilesetInfo>& infos, Size mapTileSiz
             tileset.columns = tilesAlong(tileset.texture->getPixelsWide(), tileWidth, info.margin, info.spacing);
             tileset.rows = tilesAlong(tileset.texture->getPixelsHigh(), tileHeight, info.margin, info.spacing);
         }
-        const float beyond = std::max({info.tileSize.width - mapTileSize.width,
-                                       info.tileSize.height - mapTileSize.height, 0.0f});
+        const float beyond =
+            std::max({info.tileSize.width - mapTileSize.width, info.tileSize.height - mapTileSize.height, 0.0f});
         _overhang = std::max(_overhang, beyond + std::abs(info.tileOffset.x) + std::abs(info.tileOffset.y));
         _tilesets.push_back(std::move(tileset));
     }

@@ -14,7 +14,7 @@ namespace engine {
 
 struct TMXTileset {
     TMXTilesetInfo info;
-    RefPtr<Texture2D> texture;  // null for tilesets without a single picture
+    RefPtr<Texture2D> texture; // null for tilesets without a single picture
     int columns = 0;
     int rows = 0;
 

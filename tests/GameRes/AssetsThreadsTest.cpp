@@ -141,10 +141,12 @@ TEST_F(AssetsThreadsTest, PackAddedWhileAnotherThreadReads)
             ++rounds;
         }
     });
-    for (int i = 0; i < 200 || rounds < 3; ++i)
-        ASSERT_TRUE(CAssetsFileMgr::instance().addAssetsFile(2));
+    bool added = true;
+    for (int i = 0; added && (i < 200 || rounds < 3); ++i)
+        added = CAssetsFileMgr::instance().addAssetsFile(2);
     stop = true;
     reader.join();
+    EXPECT_TRUE(added);
     EXPECT_EQ(wrongInPackOne.load(), 0);
     EXPECT_EQ(readAllThroughFileUtils(), 0);
 }

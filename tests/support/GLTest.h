@@ -17,6 +17,15 @@
 
 namespace testsupport {
 
+// Opaque colours the drawing tests paint and expect.
+namespace colors {
+inline constexpr engine::Color4B kRed{255, 0, 0, 255};
+inline constexpr engine::Color4B kGreen{0, 255, 0, 255};
+inline constexpr engine::Color4B kBlue{0, 0, 255, 255};
+inline constexpr engine::Color4B kWhite{255, 255, 255, 255};
+inline constexpr engine::Color4B kBlack{0, 0, 0, 255};
+} // namespace colors
+
 class GLTestView {
 public:
     // A frame of frameWidth x frameHeight pixels showing a design area of designWidth x

@@ -5,6 +5,7 @@
 #include "GameRes/AssetsPackSetWriter.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -59,6 +60,38 @@ bool writePackSet(const std::vector<AssetFile>& files, const ToolOptions& option
     }
     if (!writer.finish(options.rules, options.present)) {
         fail(writer.error());
+        return false;
+    }
+    return true;
+}
+
+// The package's list of files to install: the index files and the packs shipped with it.
+bool writeFileList(const std::vector<AssetFile>& files, const ToolOptions& options, const fs::path& out)
+{
+    std::set<int> shipped(options.present.begin(), options.present.end());
+    if (shipped.empty()) {
+        for (const AssetFile& file : files) {
+            if (file.tag != 0)
+                shipped.insert(file.tag);
+        }
+    }
+    std::vector<std::string> names{assets::kRecordFile, assets::kSizeListFile, assets::kTagListFile,
+                                   assets::kSubPackFile, assets::kSubPackMd5File};
+    for (int tag : shipped)
+        names.push_back(assets::packFileName(tag));
+    std::string list;
+    for (const std::string& name : names) {
+        std::error_code error;
+        const auto size = fs::file_size(out / name, error);
+        if (error) {
+            fail("cannot list " + (out / name).string() + ": " + error.message());
+            return false;
+        }
+        list += name + "*" + std::to_string(size) + "#";
+    }
+    std::ofstream file(out / "FileList.txt", std::ios::binary | std::ios::trunc);
+    if (!file.write(list.data(), std::streamsize(list.size())) || !file.flush()) {
+        fail("cannot write " + (out / "FileList.txt").string());
         return false;
     }
     return true;
@@ -127,6 +160,8 @@ int buildPacks(const ToolOptions& options)
     if (!fs::is_directory(out, error))
         return fail("cannot create the output folder " + out);
     if (!writePackSet(*files, options, out))
+        return kExitFailure;
+    if (options.fileList && !writeFileList(*files, options, fs::path(out)))
         return kExitFailure;
     if (options.prune && !prunePacked(*files, fs::path(assetsFolder)))
         return kExitFailure;

@@ -32,6 +32,9 @@ Commands:
                       The others are built for download later.
     --prune           Delete the loose copies of the files that were packed, and folders left
                       empty (ASSETS and OUT may then be one folder, as in an application package).
+    --file-list       Also write OUT/FileList.txt, the application package's list of the pack
+                      and index files to install ("name*size#" each), by which the launch check
+                      notices packs missing from the device. Packs not --present are not listed.
   list DIR            List the files indexed in DIR by pack, with their sizes and sections.
     --pack N          Only the files of pack N.
   verify DIR          Check every indexed file against the index: its pack, its section chain,
@@ -173,6 +176,8 @@ std::optional<ToolOptions> parseCommandLine(int argc, char** argv)
             options.pack = ok ? *tag : 0;
         } else if (arg == "--prune") {
             options.prune = true;
+        } else if (arg == "--file-list") {
+            options.fileList = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             ok = usageError("unknown option " + arg);
         } else if (options.command.empty()) {

@@ -15,6 +15,7 @@ struct ToolOptions {
     assets::SubPackTable rules; // from --subpack and --rules
     std::vector<int> present;   // --present, empty for all packs
     bool prune = false;
+    bool fileList = false;
     int pack = 0; // --pack, 0 for all
 };
 

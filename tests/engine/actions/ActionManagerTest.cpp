@@ -180,16 +180,19 @@ TEST_F(ActionManagerTest, AnActionRunsOnOneNodeAtATime)
     Node* first = addNode();
     Node* second = addNode();
     MoveBy* move = slide();
+    MoveBy* inner = slide();
     first->runAction(move);
+    first->runAction(Sequence::create({inner}));
     engine::LogCapture logs;
     second->runAction(move);
     first->runAction(move);
+    second->runAction(inner);
 
-    EXPECT_EQ(logs.count("already running"), 2u);
-    EXPECT_EQ(first->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(logs.count("already running"), 3u);
+    EXPECT_EQ(first->getNumberOfRunningActions(), 2u);
     EXPECT_EQ(second->getNumberOfRunningActions(), 0u);
     stepFrames(1, 0.25f);
-    EXPECT_FLOAT_EQ(first->getPositionX(), 25);
+    EXPECT_FLOAT_EQ(first->getPositionX(), 50);
 }
 
 TEST_F(ActionManagerTest, ACallbackMayStopEveryActionOfItsOwnNode)
@@ -256,4 +259,26 @@ TEST_F(ActionManagerTest, TheDirectorReleasesNodesThatStillRunActionsOffStage)
 
     Director::destroyInstance();
     EXPECT_TRUE(destroyed);
+}
+
+TEST_F(ActionManagerTest, NodesKeepTheirOrderWhileOthersComeAndGo)
+{
+    Strings log;
+    std::vector<Node*> nodes;
+    const auto ticker = [&log](const std::string& name) {
+        return RepeatForever::create(Sequence::create({DelayTime::create(0.25f), CallFunc::create([&log, name] {
+                                                           log.push_back(name);
+                                                       })}));
+    };
+    for (int i = 0; i < 8; ++i) {
+        nodes.push_back(addNode());
+        nodes.back()->runAction(ticker(std::to_string(i)));
+    }
+    for (int i : {0, 2, 3, 5, 6})
+        nodes[size_t(i)]->stopAllActions();
+    nodes[2]->runAction(ticker("2 again"));
+
+    stepFrames(1, 0.25f);
+    EXPECT_EQ(log, (Strings{"1", "4", "7", "2 again"}));
+    EXPECT_EQ(Director::getInstance()->getActionManager()->getNumberOfRunningActions(), 4u);
 }

@@ -12,10 +12,7 @@ using testsupport::rgbNear;
 
 namespace {
 
-constexpr Color4B kRed{255, 0, 0, 255};
-constexpr Color4B kGreen{0, 255, 0, 255};
-constexpr Color4B kBlue{0, 0, 255, 255};
-constexpr Color4B kBlack{0, 0, 0, 255};
+using namespace testsupport::colors;
 
 class DirectorDrawingTest : public testsupport::GLTest {
 protected:

@@ -23,9 +23,7 @@ using testsupport::rgbNear;
 
 namespace {
 
-constexpr Color4B kRed{255, 0, 0, 255};
-constexpr Color4B kWhite{255, 255, 255, 255};
-constexpr Color4B kBlack{0, 0, 0, 255};
+using namespace testsupport::colors;
 
 const char* const kTintFragment = R"(
 varying vec4 v_color;

@@ -25,8 +25,7 @@ using testsupport::rgbNear;
 
 namespace {
 
-constexpr Color4B kRed{255, 0, 0, 255};
-constexpr Color4B kGreen{0, 255, 0, 255};
+using namespace testsupport::colors;
 
 // A node whose drawing is a custom command that records when it ran.
 struct RecordingNode : engine::Node {

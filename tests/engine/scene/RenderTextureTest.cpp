@@ -21,9 +21,7 @@ using testsupport::rgbNear;
 
 namespace {
 
-constexpr Color4B kRed{255, 0, 0, 255};
-constexpr Color4B kGreen{0, 255, 0, 255};
-constexpr Color4B kBlack{0, 0, 0, 255};
+using namespace testsupport::colors;
 
 Color4B pixelOf(const std::vector<uint8_t>& rgba, int width, int x, int yFromTop)
 {

@@ -20,11 +20,8 @@ using testsupport::makeTexture;
 
 namespace {
 
-constexpr Color4B kRed{255, 0, 0, 255};
-constexpr Color4B kGreen{0, 255, 0, 255};
-constexpr Color4B kBlue{0, 0, 255, 255};
-constexpr Color4B kWhite{255, 255, 255, 255};
-constexpr Color4B kBlack{0, 0, 0, 255};
+using namespace testsupport::colors;
+
 constexpr Color4B kClear{0, 0, 0, 0};
 
 // 20 x 20: red top-left, green top-right, blue bottom-left, white bottom-right.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,8 +110,8 @@ TEST_F(TMXMapInfoTest, ReadsPropertiesFlippedGidsAndObjectsOfTheOutsideMap)
     EXPECT_EQ(wall->points[1], Vec2(55, -23));
     EXPECT_EQ(objects.getObject("guard")->shape, TMXObject::Shape::Polyline);
     EXPECT_EQ(objects.getObject("player-start")->shape, TMXObject::Shape::Point);
-    const auto flippedTile = std::find_if(objects.objects.begin(), objects.objects.end(),
-                                          [](const TMXObject& o) { return o.id == 12; });
+    const auto flippedTile =
+        std::find_if(objects.objects.begin(), objects.objects.end(), [](const TMXObject& o) { return o.id == 12; });
     ASSERT_NE(flippedTile, objects.objects.end());
     EXPECT_EQ(flippedTile->gid, 2147483930u);
 }
@@ -144,7 +145,8 @@ TEST_F(TMXMapInfoTest, ReadsEveryLayerEncodingGroupsAndPropertyKinds)
     const std::string body =
         tmxtest::tilesetElement(1, 8, 8, "tiles.png") +
         tmxtest::layerElement("csv", 2, 2, tmxtest::dataElement("csv", "", tmxtest::csvData(gids))) +
-        tmxtest::layerElement("raw", 2, 2, tmxtest::dataElement("base64", "", tmxtest::base64(tmxtest::littleEndian(gids)))) +
+        tmxtest::layerElement("raw", 2, 2,
+                              tmxtest::dataElement("base64", "", tmxtest::base64(tmxtest::littleEndian(gids)))) +
         "<group name=\"g\" offsetx=\"5\" offsety=\"7\" opacity=\"0.5\" visible=\"0\">" +
         tmxtest::layerElement("zlib", 2, 2, tmxtest::dataElement("base64", "zlib", tmxtest::zlibData(gids)),
                               "offsetx=\"1\" opacity=\"0.5\"") +
@@ -211,19 +213,25 @@ TEST(TMXReferencePath, ResolvesInsideTheMapFolderTreeOnly)
 TEST_F(TMXMapInfoTest, FaultyMapsGiveNoMapAndOneLogLine)
 {
     testsupport::TempDir dir;
-    dir.write("maps/good.tsx", "<tileset name=\"good\" tilewidth=\"8\" tileheight=\"8\"><image source=\"t.png\"/></tileset>");
-    dir.write("maps/escape.tsx", "<tileset name=\"e\" tilewidth=\"8\" tileheight=\"8\"><image source=\"../t.png\"/></tileset>");
+    dir.write("maps/good.tsx",
+              "<tileset name=\"good\" tilewidth=\"8\" tileheight=\"8\"><image source=\"t.png\"/></tileset>");
+    dir.write("maps/escape.tsx",
+              "<tileset name=\"e\" tilewidth=\"8\" tileheight=\"8\"><image source=\"../t.png\"/></tileset>");
     dir.write("maps/notatileset.tsx", "<map/>");
-    dir.write("outside.tsx", "<tileset name=\"o\" tilewidth=\"8\" tileheight=\"8\"><image source=\"t.png\"/></tileset>");
+    dir.write("outside.tsx",
+              "<tileset name=\"o\" tilewidth=\"8\" tileheight=\"8\"><image source=\"t.png\"/></tileset>");
     const std::string mapFile = dir.str() + "maps/map.tmx";
 
     const std::vector<uint32_t> gids{1, 1, 1, 1};
     const std::string tileset = tmxtest::tilesetElement(1, 8, 8, "t.png");
-    const std::string layer = tmxtest::layerElement("l", 2, 2, tmxtest::dataElement("base64", "zlib", tmxtest::zlibData(gids)));
+    const std::string layer =
+        tmxtest::layerElement("l", 2, 2, tmxtest::dataElement("base64", "zlib", tmxtest::zlibData(gids)));
     const auto withLayerData = [&](const std::string& data) {
         return tmxtest::mapDocument(2, 2, 8, 8, tileset + tmxtest::layerElement("l", 2, 2, data));
     };
-    const auto withTileset = [&](const std::string& element) { return tmxtest::mapDocument(2, 2, 8, 8, element + layer); };
+    const auto withTileset = [&](const std::string& element) {
+        return tmxtest::mapDocument(2, 2, 8, 8, element + layer);
+    };
     const std::string good = tmxtest::mapDocument(2, 2, 8, 8, tileset + layer);
     std::vector<uint8_t> truncatedZlib = tmxtest::deflated(tmxtest::littleEndian(gids), 15);
     truncatedZlib.resize(truncatedZlib.size() - 4);
@@ -248,18 +256,21 @@ TEST_F(TMXMapInfoTest, FaultyMapsGiveNoMapAndOneLogLine)
          "does not inflate to 16 bytes"},
         {"zlib of fewer cells", withLayerData(tmxtest::dataElement("base64", "zlib", tmxtest::zlibData({1, 1, 1}))),
          "does not inflate to 16 bytes"},
-        {"zlib of more cells", withLayerData(tmxtest::dataElement("base64", "zlib", tmxtest::zlibData({1, 1, 1, 1, 1}))),
+        {"zlib of more cells",
+         withLayerData(tmxtest::dataElement("base64", "zlib", tmxtest::zlibData({1, 1, 1, 1, 1}))),
          "does not inflate to 16 bytes"},
         {"gzip of fewer cells", withLayerData(tmxtest::dataElement("base64", "gzip", tmxtest::gzipData({1}))),
          "does not inflate to 16 bytes"},
         {"zstd", withLayerData(tmxtest::dataElement("base64", "zstd", "KLUv/QBYAQ==")), "unsupported compression"},
         {"short csv", withLayerData(tmxtest::dataElement("csv", "", "1,1,1")), "not 4 tile numbers"},
         {"few xml tiles", withLayerData(tmxtest::dataElement("", "", "<tile gid=\"1\"/>")), "fewer tiles than cells"},
-        {"chunks", withLayerData("<data encoding=\"csv\"><chunk x=\"0\" y=\"0\" width=\"2\" height=\"2\">1,1,1,1</chunk></data>"),
+        {"chunks",
+         withLayerData("<data encoding=\"csv\"><chunk x=\"0\" y=\"0\" width=\"2\" height=\"2\">1,1,1,1</chunk></data>"),
          "stored in chunks"},
         {"no data", tmxtest::mapDocument(2, 2, 8, 8, tileset + "<layer name=\"l\" width=\"2\" height=\"2\"/>"),
          "has no data"},
-        {"missing tileset file", withTileset("<tileset firstgid=\"1\" source=\"missing.tsx\"/>"), "cannot read tileset"},
+        {"missing tileset file", withTileset("<tileset firstgid=\"1\" source=\"missing.tsx\"/>"),
+         "cannot read tileset"},
         {"tileset file that is no tileset", withTileset("<tileset firstgid=\"1\" source=\"notatileset.tsx\"/>"),
          "is not a tileset document"},
         {"tileset file outside the map folder", withTileset("<tileset firstgid=\"1\" source=\"../outside.tsx\"/>"),
@@ -284,7 +295,8 @@ TEST_F(TMXMapInfoTest, FaultyMapsGiveNoMapAndOneLogLine)
         EXPECT_NE(log.lines()[0].find(c.logged), std::string::npos) << log.lines()[0];
     }
     engine::LogCapture log;
-    EXPECT_NE(TMXMapInfo::createWithXML(withTileset("<tileset firstgid=\"1\" source=\"good.tsx\"/>"), mapFile), nullptr);
+    EXPECT_NE(TMXMapInfo::createWithXML(withTileset("<tileset firstgid=\"1\" source=\"good.tsx\"/>"), mapFile),
+              nullptr);
     EXPECT_TRUE(log.lines().empty());
 }
 

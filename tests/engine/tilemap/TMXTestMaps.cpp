@@ -11,7 +11,8 @@ std::string base64(const std::vector<uint8_t>& bytes)
     static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (size_t i = 0; i < bytes.size(); i += 3) {
-        const uint32_t a = bytes[i], b = i + 1 < bytes.size() ? bytes[i + 1] : 0, c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+        const uint32_t a = bytes[i], b = i + 1 < bytes.size() ? bytes[i + 1] : 0,
+                       c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
         const uint32_t group = a << 16 | b << 8 | c;
         out += alphabet[group >> 18 & 63];
         out += alphabet[group >> 12 & 63];

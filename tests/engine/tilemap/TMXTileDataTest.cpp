@@ -34,11 +34,11 @@ TEST(TMXTileData, Base64DecodesWithAndWithoutPaddingAndSkipsWhitespace)
         {"QQ", std::string("A")},
         {"\n   QUJD\n   REVG\n  ", std::string("ABCDEF")},
         {"Q U J\tD", std::string("ABC")},
-        {"QUJD=", std::nullopt},      // padding after a full group
-        {"Q", std::nullopt},          // a dangling character carries no byte
-        {"QQ===", std::nullopt},      // too much padding
-        {"QQ==QUJD", std::nullopt},   // data after the padding
-        {"QU*D", std::nullopt},       // not in the alphabet
+        {"QUJD=", std::nullopt},    // padding after a full group
+        {"Q", std::nullopt},        // a dangling character carries no byte
+        {"QQ===", std::nullopt},    // too much padding
+        {"QQ==QUJD", std::nullopt}, // data after the padding
+        {"QU*D", std::nullopt},     // not in the alphabet
         {"QUJD\x80", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -84,13 +84,13 @@ TEST(TMXTileData, CsvReadsExactlyTheExpectedNumbers)
         {"\n1,2,\n3,4\n", 4, std::vector<uint32_t>{1, 2, 3, 4}},
         {" 0 , 4294967295 ", 2, std::vector<uint32_t>{0, 4294967295u}},
         {"2147483649", 1, std::vector<uint32_t>{2147483649u}},
-        {"1,2,3", 4, std::nullopt},       // too few
-        {"1,2,3,4,5", 4, std::nullopt},   // too many
-        {"1,2,,4", 4, std::nullopt},      // empty field
-        {"1,2,3,4,", 4, std::nullopt},    // trailing comma
+        {"1,2,3", 4, std::nullopt},     // too few
+        {"1,2,3,4,5", 4, std::nullopt}, // too many
+        {"1,2,,4", 4, std::nullopt},    // empty field
+        {"1,2,3,4,", 4, std::nullopt},  // trailing comma
         {"1,2,x,4", 4, std::nullopt},
         {"1,-2,3,4", 4, std::nullopt},
-        {"4294967296", 1, std::nullopt},  // beyond 32 bits
+        {"4294967296", 1, std::nullopt}, // beyond 32 bits
         {"1 2", 2, std::nullopt},
         {"", 1, std::nullopt},
     };

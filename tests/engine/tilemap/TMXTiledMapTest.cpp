@@ -4,6 +4,7 @@
 #include "engine/director/Director.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/TextureCache.h"
+#include "engine/scene/RenderTexture.h"
 #include "engine/tilemap/TMXTiledMap.h"
 #include "support/GLTest.h"
 #include "support/TempDir.h"
@@ -23,11 +24,7 @@ using testsupport::rgbNear;
 
 namespace {
 
-constexpr Color4B kBlack{0, 0, 0, 255};
-constexpr Color4B kRed{255, 0, 0, 255};
-constexpr Color4B kGreen{0, 255, 0, 255};
-constexpr Color4B kBlue{0, 0, 255, 255};
-constexpr Color4B kWhite{255, 255, 255, 255};
+using namespace testsupport::colors;
 
 // A tileset picture of the fixtures, read independently of the engine.
 struct Picture {
@@ -116,8 +113,11 @@ TEST_F(TMXTiledMapTest, DesertTilesAreCutFromTheirPictureWithMarginAndSpacing)
         uint32_t gid;
         int x, y;
     };
-    const Case cases[] = {{{0, 0}, 30, 166, 100}, {{24, 0}, 14, 166, 34}, {{23, 1}, 46, 166, 166},
-                          {{28, 1}, 31, 199, 100}, {{39, 39}, 30, 166, 100}};
+    const Case cases[] = {{{0, 0}, 30, 166, 100},
+                          {{24, 0}, 14, 166, 34},
+                          {{23, 1}, 46, 166, 166},
+                          {{28, 1}, 31, 199, 100},
+                          {{39, 39}, 30, 166, 100}};
     TMXLayer* ground = map->getLayer("Ground");
     ASSERT_NE(ground, nullptr);
     for (const Case& c : cases) {
@@ -155,8 +155,32 @@ TEST_F(TMXTiledMapTest, CullingFollowsTheMapsScale)
     map->setScale(2);
     placeCell(map, Vec2(23, 1), Vec2(60, 40));
     stepFrame();
-    EXPECT_EQ(mismatches(Vec2(60, 40), 64, 64, [&](int i, int j) { return over(picture.at(166 + i / 2, 166 + j / 2), kBlack); }),
+    EXPECT_EQ(mismatches(Vec2(60, 40), 64, 64,
+                         [&](int i, int j) { return over(picture.at(166 + i / 2, 166 + j / 2), kBlack); }),
               0u);
+}
+
+TEST_F(TMXTiledMapTest, AMapDrawnIntoARenderTextureShowsItsTilesThereToo)
+{
+    TMXTiledMap* map = TMXTiledMap::create(tmxtest::fixture("desert.tmx"));
+    ASSERT_NE(map, nullptr);
+    const Picture picture(tmxtest::fixture("tmw_desert_spacing.png"));
+    // The target is larger than the 200 x 150 screen, and the cell lies where the screen does not reach.
+    engine::RenderTexture* target = engine::RenderTexture::create(256, 256);
+    ASSERT_NE(target, nullptr);
+    placeCell(map, Vec2(23, 1), Vec2(210, 170));
+    target->beginWithClear(0, 0, 0, 1);
+    map->visit();
+    target->end();
+    const std::vector<uint8_t> pixels = target->readPixels();
+    size_t wrong = 0;
+    for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 32; ++i) {
+            // Rows top first: the cell's top row is row 256 - 170 - 32 of the target.
+            const uint8_t* p = &pixels[(size_t(54 + j) * 256 + size_t(210 + i)) * 4];
+            wrong += !rgbNear(Color4B{p[0], p[1], p[2], 255}, over(picture.at(166 + i, 166 + j), kBlack));
+        }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(TMXTiledMapTest, SewersTopLayerBlendsAtItsOpacityWithItsTransparentColourKeyedOut)
@@ -177,10 +201,13 @@ TEST_F(TMXTiledMapTest, SewersTopLayerBlendsAtItsOpacityWithItsTransparentColour
     ASSERT_LT(keyed, 24u * 24u);
     placeCell(map, Vec2(36, 0), Vec2(40, 40));
     stepFrame();
-    EXPECT_EQ(mismatches(Vec2(40, 40), 24, 24, [&](int i, int j) {
-                  const Color4B bottom = picture.at(24 + i, 96 + j), upper = picture.at(120 + i, 144 + j);
-                  return upper == magenta ? bottom : over(upper, bottom, 125);
-              }, 3),
+    EXPECT_EQ(mismatches(
+                  Vec2(40, 40), 24, 24,
+                  [&](int i, int j) {
+                      const Color4B bottom = picture.at(24 + i, 96 + j), upper = picture.at(120 + i, 144 + j);
+                      return upper == magenta ? bottom : over(upper, bottom, 125);
+                  },
+                  3),
               0u);
 
     top->setVisible(false);
@@ -202,16 +229,19 @@ TEST_F(TMXTiledMapTest, OutsideMapDrawsFlippedTilesAndTheFringeOverTheGround)
     // Gid 0x80000037: tile 54 (at (96, 32) in 24 columns of 16 pixels), mirrored left to right.
     placeCell(map, Vec2(10, 10), Vec2(40, 40));
     stepFrame();
-    EXPECT_EQ(mismatches(Vec2(40, 40), 16, 16, [&](int i, int j) { return over(picture.at(96 + 15 - i, 32 + j), kBlack); }),
-              0u);
+    EXPECT_EQ(
+        mismatches(Vec2(40, 40), 16, 16, [&](int i, int j) { return over(picture.at(96 + 15 - i, 32 + j), kBlack); }),
+        0u);
 
     // Cell (1, 0): Fringe gid 93 (tile 92 at (320, 48)) over Ground gid 271 (tile 270 at (96, 176)).
     placeCell(map, Vec2(1, 0), Vec2(40, 40));
     stepFrame();
-    EXPECT_EQ(mismatches(Vec2(40, 40), 16, 16, [&](int i, int j) {
-                  return over(picture.at(320 + i, 48 + j), over(picture.at(96 + i, 176 + j), kBlack));
-              }, 3),
-              0u);
+    EXPECT_EQ(
+        mismatches(
+            Vec2(40, 40), 16, 16,
+            [&](int i, int j) { return over(picture.at(320 + i, 48 + j), over(picture.at(96 + i, 176 + j), kBlack)); },
+            3),
+        0u);
 }
 
 TEST_F(TMXTiledMapTest, IslandTilesFlippedDiagonallyAreTurned)
@@ -223,8 +253,9 @@ TEST_F(TMXTiledMapTest, IslandTilesFlippedDiagonallyAreTurned)
     // which turns it a quarter counter-clockwise: the pixel at (i, j) comes from (15 - j, i).
     placeCell(map, Vec2(22, 18), Vec2(40, 40));
     stepFrame();
-    EXPECT_EQ(mismatches(Vec2(40, 40), 16, 16, [&](int i, int j) { return over(picture.at(160 + 15 - j, 160 + i), kBlack); }),
-              0u);
+    EXPECT_EQ(
+        mismatches(Vec2(40, 40), 16, 16, [&](int i, int j) { return over(picture.at(160 + 15 - j, 160 + i), kBlack); }),
+        0u);
 }
 
 TEST_F(TMXTiledMapTest, IslandWaterPlaysItsTileAnimation)
@@ -264,11 +295,13 @@ TEST_F(TMXTiledMapTest, ExtraDataLeavesOutTheTilesItNamesBeforeTheLayersAreBuilt
     extra.width = 50;
     extra.height = 50;
     extra.hiddenLayerCounts.assign(50 * 50, 0);
-    const auto count = [&extra](int x, int y) -> uint8_t& { return extra.hiddenLayerCounts[size_t(y) * 50 + size_t(x)]; };
-    count(36, 0) = 2;  // both layers
-    count(36, 1) = 1;  // Bottom only
+    const auto count = [&extra](int x, int y) -> uint8_t& {
+        return extra.hiddenLayerCounts[size_t(y) * 50 + size_t(x)];
+    };
+    count(36, 0) = 2; // both layers
+    count(36, 1) = 1; // Bottom only
     count(5, 5) = 1;
-    count(36, 2) = 200;  // more than there are layers
+    count(36, 2) = 200; // more than there are layers
     TMXTiledMap* map = show(tmxtest::fixture("sewers.tmx"), &extra);
     ASSERT_NE(map, nullptr);
     TMXLayer* bottom = map->getLayer("Bottom");
@@ -277,8 +310,8 @@ TEST_F(TMXTiledMapTest, ExtraDataLeavesOutTheTilesItNamesBeforeTheLayersAreBuilt
         Vec2 cell;
         uint32_t bottomGid, topGid;
     };
-    const Case cases[] = {{{36, 0}, 0, 0}, {{36, 1}, 0, 54}, {{5, 5}, 0, 0}, {{36, 2}, 0, 0},
-                          {{36, 3}, 34, 54}, {{6, 5}, 19, 0}};
+    const Case cases[] = {{{36, 0}, 0, 0}, {{36, 1}, 0, 54},  {{5, 5}, 0, 0},
+                          {{36, 2}, 0, 0}, {{36, 3}, 34, 54}, {{6, 5}, 19, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cell " << c.cell.x << ", " << c.cell.y);
         EXPECT_EQ(bottom->getTileGIDAt(c.cell), c.bottomGid);
@@ -290,10 +323,13 @@ TEST_F(TMXTiledMapTest, ExtraDataLeavesOutTheTilesItNamesBeforeTheLayersAreBuilt
     EXPECT_EQ(mismatches(Vec2(40, 40), 24, 24, [](int, int) { return kBlack; }), 0u) << "nothing left at (36, 0)";
     // (36, 1) lies just below: the top tile alone, at its opacity over the black background.
     const Color4B magenta{255, 0, 255, 255};
-    EXPECT_EQ(mismatches(Vec2(40, 16), 24, 24, [&](int i, int j) {
-                  const Color4B upper = picture.at(120 + i, 144 + j);
-                  return upper == magenta ? kBlack : over(upper, kBlack, 125);
-              }, 3),
+    EXPECT_EQ(mismatches(
+                  Vec2(40, 16), 24, 24,
+                  [&](int i, int j) {
+                      const Color4B upper = picture.at(120 + i, 144 + j);
+                      return upper == magenta ? kBlack : over(upper, kBlack, 125);
+                  },
+                  3),
               0u);
 }
 
@@ -317,8 +353,9 @@ TEST_F(TMXTiledMapTest, TilesCanBeReplacedAndRemoved)
     EXPECT_EQ(ground->getTileGIDAt(Vec2(2, 2), &flags), 46u);
     EXPECT_EQ(flags, uint32_t(engine::TMX_TILE_VERTICAL_FLAG));
     EXPECT_EQ(ground->getTiles()[2 * 40 + 2], 46u | engine::TMX_TILE_VERTICAL_FLAG);
-    EXPECT_EQ(mismatches(Vec2(40, 40), 32, 32, [&](int i, int j) { return over(picture.at(166 + i, 166 + 31 - j), kBlack); }),
-              0u);
+    EXPECT_EQ(
+        mismatches(Vec2(40, 40), 32, 32, [&](int i, int j) { return over(picture.at(166 + i, 166 + 31 - j), kBlack); }),
+        0u);
 
     ground->removeTileAt(Vec2(2, 2));
     stepFrame();
@@ -337,7 +374,7 @@ TEST_F(TMXTiledMapTest, EditsOutsideTheLayerOrOfUnknownTilesAreRefused)
     ground->setTileGID(5, Vec2(40, 0));
     ground->setTileGID(5, Vec2(-1, 3));
     ground->removeTileAt(Vec2(0, 40));
-    ground->setTileGID(49, Vec2(1, 1));  // the 48 tiles of the picture end at gid 48
+    ground->setTileGID(49, Vec2(1, 1)); // the 48 tiles of the picture end at gid 48
     EXPECT_EQ(log.lines().size(), 4u);
     EXPECT_EQ(ground->getTiles(), before);
     EXPECT_EQ(ground->getTileGIDAt(Vec2(40, 0)), 0u);
@@ -383,10 +420,11 @@ TEST_F(TMXTiledMapTest, EveryFlipFlagCombinationShowsTheTileTurnedAsTheFormatDef
     for (const Case& c : cases)
         gids.push_back(1 | c.flags | (c.flags ? uint32_t(engine::TMX_TILE_ROTATED_HEXAGONAL_FLAG) : 0u));
     const int cells = int(gids.size());
-    dir.write("flips.tmx", tmxtest::mapDocument(cells, 1, 8, 8,
-                                                tmxtest::tilesetElement(1, 8, 8, "quadrants.png") +
-                                                    tmxtest::layerElement("l", cells, 1,
-                                                                          tmxtest::dataElement("csv", "", tmxtest::csvData(gids)))));
+    dir.write("flips.tmx",
+              tmxtest::mapDocument(
+                  cells, 1, 8, 8,
+                  tmxtest::tilesetElement(1, 8, 8, "quadrants.png") +
+                      tmxtest::layerElement("l", cells, 1, tmxtest::dataElement("csv", "", tmxtest::csvData(gids)))));
     TMXTiledMap* map = show(dir.str() + "flips.tmx");
     ASSERT_NE(map, nullptr);
     map->setPosition(10, 10);
@@ -408,7 +446,9 @@ TEST_F(TMXTiledMapTest, HiddenLayersOffsetsAndTallTilesAreDrawnAsTheFileSays)
         return x < 8 ? kRed : x < 16 ? kGreen : x < 24 ? kBlue : kWhite;
     }));
     ASSERT_TRUE(tmxtest::writePNG(dir.str() + "tall.png", 16, 16, [](int x, int) { return x < 8 ? kRed : kGreen; }));
-    const auto csv = [](const std::vector<uint32_t>& gids) { return tmxtest::dataElement("csv", "", tmxtest::csvData(gids)); };
+    const auto csv = [](const std::vector<uint32_t>& gids) {
+        return tmxtest::dataElement("csv", "", tmxtest::csvData(gids));
+    };
     // 4 x 2 cells of 8 pixels. "base": red everywhere; "hidden": green, not visible; "shifted":
     // one blue tile moved 8 right and 8 down from cell (0, 0); "tall": 8 x 16 tiles standing on
     // row 1 (red, column 2) and row 0 (green, column 2) - the lower row is drawn last.
@@ -489,11 +529,8 @@ TEST(TMXExtraData, IsAppliedOnlyWhenItCoversTheMapExactly)
         bool applied;
     };
     const Case cases[] = {
-        {"the map's size", 50, 50, 2500, true},
-        {"narrower", 49, 50, 2500, false},
-        {"taller", 50, 51, 2550, false},
-        {"too few counts", 50, 50, 2499, false},
-        {"nothing", 0, 0, 0, false},
+        {"the map's size", 50, 50, 2500, true},  {"narrower", 49, 50, 2500, false}, {"taller", 50, 51, 2550, false},
+        {"too few counts", 50, 50, 2499, false}, {"nothing", 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

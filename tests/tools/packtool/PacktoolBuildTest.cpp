@@ -145,6 +145,7 @@ TEST_F(PacktoolBuildTest, RulesFileAndPresentPacksShapeTheTagList)
     CAssetsFileMgr& mgr = CAssetsFileMgr::instance();
     ASSERT_TRUE(mgr.init(out() + "/"));
     EXPECT_EQ(mgr.getNextDownloadAssetsTag(), 2);
+    EXPECT_FALSE(fs::exists(out() + "/FileList.txt"));
     EXPECT_EQ(mgr.getAssetsSecondKey("assets/effect/big/fire.plist"), "#effect/small/fire.plist");
     EXPECT_TRUE(mgr.addAssetsFile(2));
     EXPECT_EQ(mgr.getAssetsKey("assets/map/1002/0_0.png"), "#map/1002/0_0.png");
@@ -153,10 +154,23 @@ TEST_F(PacktoolBuildTest, RulesFileAndPresentPacksShapeTheTagList)
     EXPECT_EQ(verify.exitCode, 0) << verify.output;
 }
 
+TEST_F(PacktoolBuildTest, FileListNamesTheShippedPackAndIndexFiles)
+{
+    writeAssets();
+    ASSERT_EQ(runPacktool({"build", assets(), out(), "--subpack", "map/1002/=2", "--present", "1", "--file-list"})
+                  .exitCode,
+              0);
+    std::string expected;
+    for (const char* name : {"pack_record.bin", "pack_sizelist.bin", "pack_taglist.bin", "pack_subpack.bin",
+                             "pack_subpackMd5.bin", "pack_assets_001.bin"})
+        expected += std::string(name) + "*" + std::to_string(fs::file_size(out() + "/" + name)) + "#";
+    EXPECT_EQ(readWholeFile(out() + "/FileList.txt"), expected);
+}
+
 TEST_F(PacktoolBuildTest, PruneLeavesOnlyWhatThePacksNeverServe)
 {
     writeAssets();
-    const auto build = runPacktool({"build", assets(), assets(), "--prune"});
+    const auto build = runPacktool({"build", assets(), assets(), "--prune", "--file-list"});
     ASSERT_EQ(build.exitCode, 0) << build.output;
     for (const auto& [name, bytes] : packed)
         EXPECT_FALSE(fs::exists(dir.file("assets/" + name))) << name;
@@ -164,6 +178,7 @@ TEST_F(PacktoolBuildTest, PruneLeavesOnlyWhatThePacksNeverServe)
         EXPECT_EQ(readWholeFile(dir.file("assets/" + name)), bytes) << name;
     EXPECT_FALSE(fs::exists(dir.file("assets/map")));
     EXPECT_TRUE(fs::exists(dir.file("assets/script")));
+    EXPECT_TRUE(fs::exists(dir.file("assets/FileList.txt")));
     EXPECT_EQ(runPacktool({"verify", assets()}).exitCode, 0);
 
     // Building again over the packs it made: the pack files themselves are never packed.

@@ -14,7 +14,7 @@ TEST(PacktoolCommandLine, HelpDescribesEveryCommand)
         const auto result = runPacktool({flag});
         EXPECT_EQ(result.exitCode, 0);
         for (const char* text : {"Usage: packtool", "build ASSETS OUT", "list DIR", "verify DIR", "extract DIR TARGET",
-                                 "update OLD NEW OUT", "--subpack", "--rules", "--present", "--prune", "--pack"})
+                                 "update OLD NEW OUT", "--subpack", "--rules", "--present", "--prune", "--file-list", "--pack"})
             EXPECT_NE(result.output.find(text), std::string::npos) << flag << ": " << text;
     }
 }

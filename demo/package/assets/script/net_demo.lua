@@ -1,0 +1,138 @@
+-- The demo's link to its development server (demo_server): connects in the background, logs in,
+-- shows the connection state, and replays the kept moves the server missed after a reconnect.
+local net_demo = {}
+
+local PROTO = {
+  STATUS = 65535, LOGIN = 1001, LOGIN_REPLY = 1002, ECHO = 1101, ECHO_REPLY = 1102,
+  BURST = 1201, BURST_ITEM = 1202, CLOSE_ME = 1301, MOVE = 1401, MOVED = 1402, STATE = 2001,
+}
+net_demo.PROTO = PROTO
+
+local STATUS_TEXT = { [1] = "connected", [2] = "connect timed out", [3] = "connect failed", [4] = "connection lost" }
+
+net_demo.state = "offline"
+net_demo.history = {} -- every state shown, in order
+net_demo.echoes = {}  -- texts the server echoed
+net_demo.bursts = {}  -- indexes of the burst messages received
+net_demo.moves = {}   -- sequence numbers of the moves the server acknowledged
+net_demo.server = {}  -- tick, players and uptime of the last state message
+net_demo.player = 0
+
+local net, account, password
+
+local function show(state, detail)
+  net_demo.state = state
+  net_demo.history[#net_demo.history + 1] = state
+  print("[net] " .. state .. (detail and (": " .. detail) or ""))
+end
+
+local function begin()
+  local coder = MsgCoder:GetInstance()
+  coder:Reset()
+  return coder
+end
+
+local function login()
+  local coder = begin()
+  coder:PushString(account)
+  coder:PushString(password)
+  net:SendMsg(PROTO.LOGIN)
+end
+
+local handlers = {
+  [PROTO.STATUS] = function(d)
+    local status = d:PopInt()
+    show(STATUS_TEXT[status] or ("status " .. status))
+    if status == 1 then login() end
+  end,
+  [PROTO.LOGIN_REPLY] = function(d)
+    local result, player, lastSeq = d:PopInt(), d:PopInt(), d:PopInt()
+    if result ~= 0 then
+      show("login refused", result == 2 and "the server takes no logins" or "wrong account or password")
+      return
+    end
+    net_demo.player = player
+    show("logged in", account .. " is player " .. player)
+    net:SendNetCaches(lastSeq) -- what the server did not get before the connection was lost
+  end,
+  [PROTO.ECHO_REPLY] = function(d) net_demo.echoes[#net_demo.echoes + 1] = d:PopString() end,
+  [PROTO.BURST_ITEM] = function(d) net_demo.bursts[#net_demo.bursts + 1] = d:PopInt() end,
+  [PROTO.MOVED] = function(d)
+    d:PopInt() d:PopInt()
+    net_demo.moves[#net_demo.moves + 1] = d:PopInt()
+  end,
+  [PROTO.STATE] = function(d)
+    net_demo.server = { tick = d:PopInt(), players = d:PopInt(), uptime = d:PopInt() }
+  end,
+}
+
+local function on_message(decoder)
+  local handler = handlers[decoder:GetProtocal()]
+  if handler then handler(decoder) end
+end
+
+local function on_async_connect(result)
+  if result ~= 0 then show("connect failed", "the attempt could not start") end
+end
+
+-- The reason follows as a status message (unless the backlog holds it back).
+local function on_disconnect() show("offline") end
+
+function net_demo.start(host, port, name, secret)
+  net = CNetManager:Instance()
+  account, password = name, secret or ""
+  net:PushUnBreakMsg(PROTO.BURST_ITEM) -- a burst is taken in as few frames as the limit allows
+  net:PushSkipMsg(PROTO.STATE)         -- stale state messages go when the client falls behind
+  net:SetMsgCallBack(CLuaFunction:create(on_message))
+  net:SetDisConnectCallBack(CLuaFunction:create(on_disconnect))
+  net:SetAsyncConnLuaCallback(CLuaFunction:create(on_async_connect))
+  net_demo.host, net_demo.port = host, port
+  net_demo.reconnect()
+end
+
+-- DEMO_SERVER ("127.0.0.1:PORT", as demo_server prints it), DEMO_ACCOUNT and DEMO_SERVER_PASSWORD.
+function net_demo.startFromEnvironment()
+  local address = os.getenv("DEMO_SERVER")
+  local host, port = (address or ""):match("^%[?([^%]]+)%]?:(%d+)$")
+  if not host then
+    show("offline", "set DEMO_SERVER to the address demo_server prints to play online")
+    return false
+  end
+  net_demo.start(host, tonumber(port), os.getenv("DEMO_ACCOUNT") or "hero", os.getenv("DEMO_SERVER_PASSWORD"))
+  return true
+end
+
+function net_demo.reconnect()
+  show("connecting", net_demo.host .. ":" .. net_demo.port)
+  net:AsynConnectByLuaCallback(net_demo.host, net_demo.port)
+end
+
+function net_demo.stop()
+  net:DisConnet()
+  show("offline")
+end
+
+-- Kept: resent after a reconnect when the server has not confirmed it.
+function net_demo.move(x, y)
+  local coder = begin()
+  coder:PushInt(x)
+  coder:PushInt(y)
+  return net:SendMsg(PROTO.MOVE, true)
+end
+
+function net_demo.echo(text)
+  begin():PushString(text)
+  return net:SendMsg(PROTO.ECHO)
+end
+
+function net_demo.burst(count)
+  begin():PushInt(count)
+  return net:SendMsg(PROTO.BURST)
+end
+
+function net_demo.askToBeDropped()
+  begin()
+  return net:SendMsg(PROTO.CLOSE_ME)
+end
+
+return net_demo

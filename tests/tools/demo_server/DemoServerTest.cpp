@@ -1,0 +1,189 @@
+// The demo game's network script against the built demo_server, as the demo runs them.
+
+#include "ServerProcess.h"
+
+#include "FrameWork/FW_FrameWork/ScriptFixture.h"
+#include "FrameWork/net/CNetManager.h"
+#include "engine/base/Log.h"
+#include "engine/base/Ref.h"
+#include "support/LoopbackPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+using demoservertest::ServerProcess;
+
+namespace {
+
+const char* const kPassword = "correct horse";
+
+class DemoServerTest : public ScriptFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptFixture::SetUp();
+        run("net_demo = dofile('" GC_SOURCE_DIR "/demo/package/assets/script/net_demo.lua')");
+    }
+    void TearDown() override
+    {
+        CNetManager::purgeCNetManagerInstance();
+        engine::AutoreleasePool::getInstance().clear();
+        ScriptFixture::TearDown();
+    }
+
+    void frame()
+    {
+        CNetManager::Instance()->ReceiveMsg();
+        engine::AutoreleasePool::getInstance().clear();
+    }
+
+    bool framesUntil(const std::string& condition, const std::function<void()>& eachFrame = {})
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!holds(condition)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            frame();
+            if (eachFrame)
+                eachFrame();
+        }
+        return true;
+    }
+
+    void startClient(uint16_t port, const std::string& password)
+    {
+        run("net_demo.start('127.0.0.1', " + std::to_string(port) + ", 'hero', '" + password + "')");
+    }
+
+    std::string joined(const std::string& table, const char* separator)
+    {
+        run("joined_text = table.concat(" + table + ", '" + separator + "')");
+        return global("joined_text");
+    }
+    std::string history() { return joined("net_demo.history", ", "); }
+    std::string list(const char* name) { return joined(std::string("net_demo.") + name, " "); }
+};
+
+} // namespace
+
+TEST_F(DemoServerTest, TheDemoLogsInEchoesFollowsTheStateAndTakesABurstPaced)
+{
+    ServerProcess server({"--interval", "50"}, {{"DEMO_SERVER_PASSWORD", kPassword}});
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Output();
+    startClient(port, kPassword);
+    ASSERT_TRUE(framesUntil("net_demo.state == 'logged in'")) << history();
+    EXPECT_EQ(history(), "connecting, connected, logged in");
+    EXPECT_TRUE(holds("net_demo.player == 1"));
+
+    run("net_demo.echo('over and out')");
+    ASSERT_TRUE(framesUntil("#net_demo.echoes == 1"));
+    EXPECT_EQ(list("echoes"), "over and out");
+
+    ASSERT_TRUE(framesUntil("(net_demo.server.tick or 0) >= 2"));
+    EXPECT_TRUE(holds("net_demo.server.players == 1"));
+
+    run("net_demo.burst(30)");
+    int most = 0;
+    int before = 0;
+    ASSERT_TRUE(framesUntil("#net_demo.bursts == 30", [&] {
+        const int now = run("return #net_demo.bursts");
+        most = std::max(most, now - before);
+        before = now;
+    }));
+    EXPECT_EQ(list("bursts"), "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30");
+    EXPECT_LE(most, 5) << "at most stepNum messages a frame";
+
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_NE(server.Output().find("demo_server stopped"), std::string::npos);
+}
+
+TEST_F(DemoServerTest, KeptMovesTheServerMissedAreReplayedAfterTheReconnect)
+{
+    ServerProcess server({"--interval", "0"}, {{"DEMO_SERVER_PASSWORD", kPassword}});
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Output();
+    startClient(port, kPassword);
+    ASSERT_TRUE(framesUntil("net_demo.state == 'logged in'"));
+    run("net_demo.move(1, 1) net_demo.move(2, 2) net_demo.move(3, 3)");
+    ASSERT_TRUE(framesUntil("#net_demo.moves == 3"));
+
+    run("net_demo.askToBeDropped()");
+    ASSERT_TRUE(framesUntil("net_demo.state == 'connection lost'")) << history();
+    EXPECT_TRUE(holds("net_demo.move(4, 4) == -1 and net_demo.move(5, 5) == -1")) << "sent while down";
+
+    run("net_demo.history = {} net_demo.reconnect()");
+    ASSERT_TRUE(framesUntil("#net_demo.moves == 5")) << history();
+    EXPECT_EQ(list("moves"), "1 2 3 4 5") << "the server had 3: the login reply makes the client resend 4 and 5";
+    EXPECT_EQ(history(), "connecting, connected, logged in");
+}
+
+TEST_F(DemoServerTest, LoginsAreCheckedAgainstTheConfiguredPassword)
+{
+    struct Case {
+        const char* configured;
+        const char* given;
+        const char* state;
+    };
+    for (const Case& c : {Case{kPassword, "correct horse!", "login refused"}, Case{kPassword, "", "login refused"},
+                          Case{"", kPassword, "login refused"}, Case{kPassword, kPassword, "logged in"}}) {
+        SCOPED_TRACE(std::string(c.configured) + " / " + c.given);
+        ServerProcess server({"--interval", "0"}, {{"DEMO_SERVER_PASSWORD", c.configured}});
+        const uint16_t port = server.WaitForPort();
+        ASSERT_NE(port, 0) << server.Output();
+        run("net_demo.history = {}");
+        engine::LogCapture clientLog;
+        startClient(port, c.given);
+        ASSERT_TRUE(framesUntil(std::string("net_demo.state == '") + c.state + "'")) << history();
+        run("net_demo.stop()");
+        EXPECT_EQ(server.Stop(), 0);
+        for (const std::string& line : clientLog.lines())
+            EXPECT_EQ(line.find("horse"), std::string::npos) << "a password in the client's log: " << line;
+        EXPECT_EQ(server.Output().find("horse"), std::string::npos) << "a password in the server's log";
+    }
+}
+
+TEST_F(DemoServerTest, AClientWhoseStreamCannotBeFramedIsDropped)
+{
+    ServerProcess server({"--interval", "0"}, {});
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Output();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    sockettest::Peer client(fd);
+    ASSERT_TRUE(client.send(std::string("\x00\x03\x00", 3)));
+    EXPECT_TRUE(client.seesEndOfStream());
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST_F(DemoServerTest, CommandLine)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: demo_server"},
+        {{"--port", "70000"}, 2, "not a port: 70000"},
+        {{"--host", "0.0.0.0"}, 2, "only a loopback address is served: 0.0.0.0"},
+        {{"--interval"}, 2, "missing value after: --interval"},
+        {{"--verbose", "1"}, 2, "unknown option: --verbose"},
+    };
+    for (const Case& c : cases) {
+        ServerProcess tool(c.arguments, {});
+        EXPECT_EQ(tool.Wait(), c.exitStatus) << c.arguments[0];
+        EXPECT_NE(tool.Output().find(c.printed), std::string::npos) << tool.Output();
+    }
+}

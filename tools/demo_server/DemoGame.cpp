@@ -1,0 +1,123 @@
+#include "DemoGame.h"
+
+#include "DemoProtocol.h"
+#include "FrameWork/net/MsgCoder.h"
+#include "FrameWork/net/MsgDecoder.h"
+#include "FrameWork/net/NetByteOrder.h"
+#include "engine/base/Log.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace demoserver {
+
+namespace {
+
+// A message of integers from the shared encoder.
+std::string ints(uint16_t protocol, std::initializer_list<int64_t> values)
+{
+    MsgCoder* coder = MsgCoder::GetInstance();
+    coder->Reset();
+    for (int64_t value : values)
+        coder->PushInt(value);
+    uint32_t length = 0;
+    const char* bytes = coder->ToBinary(protocol, 0, length);
+    return std::string(bytes, length);
+}
+
+// The same tags and values under another id, as an ordinary (sequence 0) message.
+std::string readdressed(std::string message, uint16_t protocol)
+{
+    message[2] = 0;
+    msgwire::storeBigEndian(reinterpret_cast<unsigned char*>(message.data()) + 3, protocol, 2);
+    return message;
+}
+
+} // namespace
+
+DemoGame::DemoGame(std::string password) : _password(std::move(password)) {}
+
+void DemoGame::OnConnected(int client) { _sessions[client] = Session{}; }
+
+void DemoGame::OnDisconnected(int client) { _sessions.erase(client); }
+
+void DemoGame::OnMessage(int client, const std::string& message, Outbox& out)
+{
+    engine::RefPtr<MsgDecoder> decoder(new MsgDecoder());
+    decoder->release();
+    decoder->Decode(message);
+    const int protocol = decoder->GetProtocal();
+    const int sequence = decoder->GetNetIndex();
+    if (sequence != 0)
+        noteSequence(_sessions[client], sequence);
+    switch (protocol) {
+    case kLogin: login(client, *decoder, out); break;
+    case kEcho: out.Send(client, readdressed(message, kEchoReply)); break;
+    case kBurst: burst(client, *decoder, out); break;
+    case kCloseMe: out.Close(client); break;
+    case kMove: move(client, sequence, *decoder, out); break;
+    default: engine::log("demo_server: client %d sent the unknown message %d", client, protocol);
+    }
+}
+
+void DemoGame::login(int client, MsgDecoder& decoder, Outbox& out)
+{
+    const std::string account = decoder.PopString();
+    const std::string password = decoder.PopString();
+    if (account.empty() || _password.empty() || !passwordMatches(password)) {
+        const int result = _password.empty() ? kLoginClosed : kLoginRefused;
+        engine::log("demo_server: client %d: login of \"%s\" refused", client, account.c_str());
+        out.Send(client, ints(kLoginReply, {result, 0, 0}));
+        return;
+    }
+    int& playerId = _playerIds[account];
+    if (playerId == 0)
+        playerId = static_cast<int>(_playerIds.size());
+    _sessions[client] = Session{account, playerId};
+    engine::log("demo_server: client %d logged in as \"%s\" (player %d)", client, account.c_str(), playerId);
+    out.Send(client, ints(kLoginReply, {kLoginOk, playerId, _lastSequence[account]}));
+}
+
+void DemoGame::burst(int client, MsgDecoder& decoder, Outbox& out)
+{
+    const int64_t count = std::clamp<int64_t>(decoder.PopInt(), 1, kMaxBurst);
+    for (int64_t i = 1; i <= count; ++i)
+        out.Send(client, ints(kBurstItem, {i, count}));
+}
+
+void DemoGame::move(int client, int sequence, MsgDecoder& decoder, Outbox& out)
+{
+    if (_sessions[client].account.empty()) {
+        engine::log("demo_server: client %d moved before logging in", client);
+        return;
+    }
+    const int64_t x = decoder.PopInt();
+    const int64_t y = decoder.PopInt();
+    out.Send(client, ints(kMoved, {x, y, sequence}));
+}
+
+void DemoGame::PushState(int64_t uptimeMs, Outbox& out)
+{
+    ++_tick;
+    const std::vector<int> clients = out.Clients();
+    const std::string state = ints(kState, {_tick, static_cast<int64_t>(clients.size()), uptimeMs});
+    for (int client : clients)
+        out.Send(client, state);
+}
+
+void DemoGame::noteSequence(const Session& session, int sequence)
+{
+    if (!session.account.empty())
+        _lastSequence[session.account] = sequence;
+}
+
+// Compares every byte whatever the first difference, so the time taken tells nothing.
+bool DemoGame::passwordMatches(const std::string& given) const
+{
+    unsigned char difference = given.size() == _password.size() ? 0 : 1;
+    for (size_t i = 0; i < given.size(); ++i)
+        difference |= static_cast<unsigned char>(given[i] ^ _password[i % _password.size()]);
+    return difference == 0;
+}
+
+} // namespace demoserver
