@@ -3,6 +3,8 @@
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
+#include "FrameWork/FW_Loader/CLoadMgr.h"
+#include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
 #include "FrameWork/sound/CSoundMgr.h"
 #include "FrameWork/sound/CVoiceChatMgr.h"
@@ -61,7 +63,9 @@ void CGameApp::BindLua(lua_State* L) { registerScriptModules(L); }
 void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
+    CSmartResMgr::getInstance()->UpdateRes();
     CConditionMgr::instance()->Update(dt);
+    CLoadMgr::getInstance()->Update();
     CSoundMgr::instance()->Update();
     CLuaErrorUtil::instance()->update();
     CVoiceChatMgr::instance()->Update();
@@ -86,6 +90,7 @@ void CGameApp::Destory()
 {
     CAppBase::Destory();
     SmartResolution::purgeResolution();
+    CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
     CLayerManager::instance()->Destroy();
     engine::AutoreleasePool::destroyInstance();
