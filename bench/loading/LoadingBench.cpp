@@ -11,6 +11,7 @@
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "GameRes/AssetsPackSetWriter.h"
 #include "GameRes/AssetsUtils.h"
+#include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/platform/GLView.h"
 #include "engine/resources/AnimationCache.h"
@@ -88,6 +89,8 @@ struct Storage {
             add(pieceKey(i), mapPiece(i, random));
         writer.finish({});
 
+        // Every pass and every image logs a line; they are formatted as usual but not printed.
+        engine::setLogSink([](std::string_view) {});
         engine::markMainThread();
         view = engine::GLView::createHeadless(64, 64);
         MyUtils_setSDCardPath(folder.string() + "/", true);
@@ -106,6 +109,7 @@ struct Storage {
         CAssetsUtils::destroyInstance();
         if (view)
             view->release();
+        engine::setLogSink({});
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
