@@ -4,6 +4,8 @@
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
 #include "FrameWork/FW_Loader/CLaunchMgr.h"
+#include "FrameWork/FW_Loader/CLoadMgr.h"
+#include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
 #include "FrameWork/sound/CSoundMgr.h"
 #include "FrameWork/sound/CVoiceChatMgr.h"
@@ -62,8 +64,10 @@ void CGameApp::BindLua(lua_State* L) { registerScriptModules(L); }
 void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
+    CSmartResMgr::getInstance()->UpdateRes();
     CConditionMgr::instance()->Update(dt);
     CLaunchMgr::getInstance()->update();
+    CLoadMgr::getInstance()->Update();
     CSoundMgr::instance()->Update();
     CLuaErrorUtil::instance()->update();
     CVoiceChatMgr::instance()->Update();
@@ -90,6 +94,7 @@ void CGameApp::Destory()
 {
     CAppBase::Destory();
     SmartResolution::purgeResolution();
+    CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
     CLayerManager::instance()->Destroy();
     engine::AutoreleasePool::destroyInstance();
