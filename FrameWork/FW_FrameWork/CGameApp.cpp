@@ -7,6 +7,7 @@
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
+#include "FrameWork/net/CNetManager.h"
 #include "FrameWork/sound/CSoundMgr.h"
 #include "FrameWork/sound/CVoiceChatMgr.h"
 #include "GameRes/AssetsUtils.h"
@@ -44,6 +45,7 @@ bool CGameApp::Init()
         return false;
     CSoundMgr::instance();
     CLuaErrorUtil::instance()->init();
+    CNetManager::Instance()->Init();
     runScript("assets/script/launcher.lua");
     return true;
 }
@@ -65,6 +67,7 @@ void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
     CSmartResMgr::getInstance()->UpdateRes();
+    CNetManager::Instance()->ReceiveMsg();
     CConditionMgr::instance()->Update(dt);
     CLaunchMgr::getInstance()->update();
     CLoadMgr::getInstance()->Update();
@@ -97,6 +100,7 @@ void CGameApp::Destory()
     CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
     CLayerManager::instance()->Destroy();
+    CNetManager::purgeCNetManagerInstance();
     engine::AutoreleasePool::destroyInstance();
     CAssetsUtils::destroyInstance();
 }
