@@ -5,6 +5,7 @@
 #include "FrameWork/FW_Loader/CUpdateUtil.h"
 #include "FrameWork/FW_Loader/CVersionMgr.h"
 #include "bindings/binder/Binder.h"
+#include "bindings/lua_loader_resources.h"
 
 // Versions reach the scripts as their "%d.%d.%d" text and are read back from text.
 template <>
@@ -113,8 +114,8 @@ void lua_register_loader(lua_State* L)
     binder::Module loader(L, "loader");
     registerHttpGetMgr(loader);
     registerUpdateUtil(loader);
-    // CSmartResMgr and CAsynMgr (the loaders) register here.
+    registerLoaderResources(loader);
     registerVersionMgr(loader);
     registerLaunchMgr(loader);
-    // CLoadMgr (the loaders) registers here.
+    registerLoadMgr(loader);
 }

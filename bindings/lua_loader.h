@@ -1,5 +1,5 @@
 #pragma once
-// Script module `loader`: version check, launch flow, update installation and the loaders.
+// Script module `loader`: updates, version check and launch, the loaders and resource lifetime.
 
 struct lua_State;
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" gameclient version_server demo
+"$root/scripts/build.sh" gameclient version_server demo_server demo
 
 args=("$@")
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ]; then
@@ -35,6 +35,22 @@ for _ in $(seq 100); do
 done
 [ -s "$port_file" ] || { echo "run-demo: the version server did not start" >&2; exit 1; }
 export GC_VERSION_SERVER="http://127.0.0.1:$(cat "$port_file")"
+
+# The development game server, with a password made for this run only.
+DEMO_SERVER_PASSWORD=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+export DEMO_SERVER_PASSWORD
+game_log="$root/build/demo/demo_server.log"
+"$root/build/tools/demo_server/demo_server" --port 0 >"$game_log" 2>&1 &
+game_pid=$!
+trap 'kill "$server_pid" "$game_pid" 2>/dev/null || true; wait 2>/dev/null || true; rm -f "$port_file"' EXIT
+for _ in $(seq 100); do
+  grep -q "listening on" "$game_log" 2>/dev/null && break
+  kill -0 "$game_pid" 2>/dev/null || { cat "$game_log" >&2; exit 1; }
+  sleep 0.05
+done
+DEMO_SERVER=$(sed -n 's/^demo_server listening on //p' "$game_log" | head -n 1)
+[ -n "$DEMO_SERVER" ] || { echo "run-demo: the game server did not start" >&2; exit 1; }
+export DEMO_SERVER
 
 status=0
 "$root/build/platform/desktop/gameclient" "${args[@]}" || status=$?

@@ -4,7 +4,10 @@
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
 #include "FrameWork/FW_Loader/CLaunchMgr.h"
+#include "FrameWork/FW_Loader/CLoadMgr.h"
+#include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
+#include "FrameWork/net/CNetManager.h"
 #include "FrameWork/sound/CSoundMgr.h"
 #include "FrameWork/sound/CVoiceChatMgr.h"
 #include "GameRes/AssetsUtils.h"
@@ -42,6 +45,7 @@ bool CGameApp::Init()
         return false;
     CSoundMgr::instance();
     CLuaErrorUtil::instance()->init();
+    CNetManager::Instance()->Init();
     runScript("assets/script/launcher.lua");
     return true;
 }
@@ -62,8 +66,11 @@ void CGameApp::BindLua(lua_State* L) { registerScriptModules(L); }
 void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
+    CSmartResMgr::getInstance()->UpdateRes();
+    CNetManager::Instance()->ReceiveMsg();
     CConditionMgr::instance()->Update(dt);
     CLaunchMgr::getInstance()->update();
+    CLoadMgr::getInstance()->Update();
     CSoundMgr::instance()->Update();
     CLuaErrorUtil::instance()->update();
     CVoiceChatMgr::instance()->Update();
@@ -90,8 +97,10 @@ void CGameApp::Destory()
 {
     CAppBase::Destory();
     SmartResolution::purgeResolution();
+    CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
     CLayerManager::instance()->Destroy();
+    CNetManager::purgeCNetManagerInstance();
     engine::AutoreleasePool::destroyInstance();
     CAssetsUtils::destroyInstance();
 }

@@ -3,6 +3,7 @@
 #include "FrameWork/sound/ScriptHandler.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
+#include "engine/ui/Widget.h"
 #include "platform/android/MyUtils.h"
 
 #include <cstdint>
@@ -229,6 +230,7 @@ void CSoundMgr::SetEffectsAvailable(bool available)
     if (effectsAvailable && !available)
         stopEffectsOnly();
     effectsAvailable = available;
+    engine::Widget::setClickSoundsEnabled(available);
 }
 
 void CSoundMgr::SetGlobalSoundAvailable(bool available)

@@ -43,7 +43,8 @@ public:
     void PlayBgmsByRandom();
     void PreloadBgm(const std::string&) {}
 
-    // The audio id; 0 while effects are switched off, NOT_STARTED when the file is not found.
+    // The audio id; 0 while effects are switched off, NOT_STARTED when the file is not found, -1
+    // when the audio engine cannot play it.
     int PlayEffect(const std::string& path, bool loop);
     // Queues the effect for the next Update; only the first request of a frame is kept (later ones
     // return 0). A looping effect gets a control id (returned) for StopSoundById; others get 0.
@@ -62,7 +63,8 @@ public:
 
     void SetBgmAvailable(bool available);
     bool GetBgmAvailable() const { return bgmAvailable; }
-    // Switching effects off stops the effects; the music has a switch of its own and plays on.
+    // Switching effects off stops the effects; the music has a switch of its own and plays on. The
+    // interface widgets' click sounds follow this switch.
     void SetEffectsAvailable(bool available);
     bool GetEffectsAvailable() const { return effectsAvailable; }
     // Off switches music and effects off; on again leaves them off until the scripts switch them on.

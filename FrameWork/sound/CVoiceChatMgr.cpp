@@ -24,7 +24,10 @@ namespace {
 fs::path resolvedPath(const fs::path& path)
 {
     std::error_code error;
-    fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+    const fs::path absolute = fs::absolute(path, error);
+    if (error)
+        return {};
+    fs::path resolved = fs::weakly_canonical(absolute, error);
     if (error)
         return {};
     if (resolved.filename().empty())

@@ -22,7 +22,11 @@ Mix_Chunk* decodeSound(const Data& bytes)
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!source)
         return nullptr;
-    return Mix_LoadWAV_RW(source, 1);
+    // The mixer does not free the source on every failure path (a file too short for any header
+    // leaks it), so it is closed here either way.
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(source, 0);
+    SDL_RWclose(source);
+    return chunk;
 }
 
 }

@@ -35,13 +35,13 @@ double edgeGain(size_t frame, size_t frames, int rate)
 }
 
 template <typename Envelope>
-void appendTone(std::vector<float>& out, const ToneSpec& spec, int rate, Envelope envelope)
+void appendTone(std::vector<float>& out, const ToneShape& shape, int rate, Envelope envelope)
 {
-    const size_t frames = framesOf(spec.seconds, rate);
+    const size_t frames = framesOf(shape.seconds, rate);
     out.reserve(out.size() + frames);
     for (size_t i = 0; i < frames; ++i) {
-        const double value = spec.frequency > 0 ? waveAt(spec.wave, spec.frequency * double(i) / rate) : 0.0;
-        out.push_back(float(value * spec.volume * envelope(i, frames)));
+        const double value = shape.frequency > 0 ? waveAt(shape.wave, shape.frequency * double(i) / rate) : 0.0;
+        out.push_back(float(value * shape.volume * envelope(i, frames)));
     }
 }
 
@@ -77,17 +77,17 @@ bool parseNoteName(const std::string& name, double& frequency)
 
 } // namespace
 
-Sound tone(const ToneSpec& spec, int rate)
+Sound tone(const ToneShape& shape, int rate)
 {
     Sound sound{rate, {}};
-    appendTone(sound.samples, spec, rate, [rate](size_t i, size_t n) { return edgeGain(i, n, rate); });
+    appendTone(sound.samples, shape, rate, [rate](size_t i, size_t n) { return edgeGain(i, n, rate); });
     return sound;
 }
 
-Sound click(const ToneSpec& spec, int rate)
+Sound click(const ToneShape& shape, int rate)
 {
     Sound sound{rate, {}};
-    appendTone(sound.samples, spec, rate, [rate](size_t i, size_t n) {
+    appendTone(sound.samples, shape, rate, [rate](size_t i, size_t n) {
         return std::exp(-kClickDecay * double(i) / double(n)) * edgeGain(i, n, rate);
     });
     return sound;
@@ -97,8 +97,8 @@ Sound tune(const std::vector<Note>& notes, double volume, Waveform wave, int rat
 {
     Sound sound{rate, {}};
     for (const Note& note : notes) {
-        const ToneSpec spec{note.frequency, note.seconds, volume, wave};
-        appendTone(sound.samples, spec, rate, [rate](size_t i, size_t n) { return edgeGain(i, n, rate); });
+        const ToneShape shape{note.frequency, note.seconds, volume, wave};
+        appendTone(sound.samples, shape, rate, [rate](size_t i, size_t n) { return edgeGain(i, n, rate); });
     }
     return sound;
 }

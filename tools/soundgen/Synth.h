@@ -15,7 +15,7 @@ struct Sound {
     double seconds() const { return rate > 0 ? double(samples.size()) / rate : 0.0; }
 };
 
-struct ToneSpec {
+struct ToneShape {
     double frequency = 440.0;
     double seconds = 1.0;
     double volume = 0.5;
@@ -29,9 +29,9 @@ struct Note {
 };
 
 // Begins and ends within a few milliseconds so that it does not pop.
-Sound tone(const ToneSpec& spec, int rate);
+Sound tone(const ToneShape& shape, int rate);
 // A short tap: the tone decays exponentially to silence over its length.
-Sound click(const ToneSpec& spec, int rate);
+Sound click(const ToneShape& shape, int rate);
 // The notes one after another, each shaped like a tone.
 Sound tune(const std::vector<Note>& notes, double volume, Waveform wave, int rate);
 

@@ -109,11 +109,11 @@ bool makeSound(const Arguments& args, soundgen::Sound& sound, std::string& error
         error = "--wave must be sine, square or triangle";
         return false;
     }
-    const soundgen::ToneSpec spec{frequency, seconds, volume, wave};
+    const soundgen::ToneShape shape{frequency, seconds, volume, wave};
     if (args.command == "tone") {
-        sound = soundgen::tone(spec, int(rate));
+        sound = soundgen::tone(shape, int(rate));
     } else if (isClick) {
-        sound = soundgen::click(spec, int(rate));
+        sound = soundgen::click(shape, int(rate));
     } else {
         std::vector<soundgen::Note> notes;
         if (!soundgen::parseNotes(args.options.count("--notes") ? args.options.at("--notes") : "", notes, error))

@@ -112,3 +112,19 @@ TEST_F(FramingTest, ALengthBelowFiveEndsTheConnectionWithStatusFour)
         EXPECT_EQ(frame(), -1);
     }
 }
+
+TEST_F(FramingTest, ValuesRunningPastTheirMessageAreNeverReadFromTheNext)
+{
+    net->PushUnBreakMsg(9);
+    auto peer = connectPeer();
+    ASSERT_TRUE(peer);
+    const std::string cut[] = {
+        std::string("\x00\x06\x00\x00\x09\x4F", 6),         // a 4-byte integer with no bytes
+        std::string("\x00\x07\x00\x00\x09\x11\x01", 7),     // tags with no end tag
+        std::string("\x00\x08\x00\x00\x09\x6F\x09\x41", 8), // a 9-byte string with one byte
+    };
+    for (const std::string& message : cut)
+        peer->send(message + intMessage(10, 77));
+    ASSERT_TRUE(framesUntil([&] { return receivedCount() == 6; }));
+    EXPECT_EQ(received(), "9=0 10=77 9=0 10=77 9=0 10=77") << "each cut message ends where its length says";
+}

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
+#include "engine/ui/Widget.h"
 #include "platform/android/MyUtils.h"
 #include "support/MainThreadWait.h"
 
@@ -263,10 +264,13 @@ TEST_F(CSoundMgrTest, PauseAndResumeOfAllSoundRestoreTheEffectsSwitch)
     for (const bool effectsOn : {true, false}) {
         SCOPED_TRACE(effectsOn ? "effects on" : "effects off");
         sound.SetEffectsAvailable(effectsOn);
+        EXPECT_EQ(engine::Widget::areClickSoundsEnabled(), effectsOn);
         sound.PauseAllSound();
         EXPECT_FALSE(sound.GetEffectsAvailable());
+        EXPECT_FALSE(engine::Widget::areClickSoundsEnabled());
         sound.ResumeAllSound();
         EXPECT_EQ(sound.GetEffectsAvailable(), effectsOn);
+        EXPECT_EQ(engine::Widget::areClickSoundsEnabled(), effectsOn);
     }
 }
 

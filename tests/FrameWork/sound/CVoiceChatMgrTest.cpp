@@ -113,7 +113,7 @@ TEST_F(CVoiceChatMgrTest, StoppingWithAndWithoutTheHandler)
 
 TEST_F(CVoiceChatMgrTest, UnplayableVoiceCallsTheHandlerAtOnce)
 {
-    for (const std::string& file : {dir.str() + "Record/missing.wav", dir.write("Record/bad.wav", "not a sound")}) {
+    for (const std::string& file : {dir.str() + "Record/missing.wav", dir.write("Record/bad.wav", "RIFF-and-then-no-sound-at-all")}) {
         SCOPED_TRACE(file);
         run("calls = {}");
         voice.PlayVoice(file);

@@ -25,8 +25,8 @@ std::string SoundTest::makeSound(const std::string& name, double seconds)
     const std::filesystem::path path = dir.file(name);
     std::filesystem::create_directories(path.parent_path());
     std::string error;
-    const soundgen::ToneSpec spec{440.0, seconds, 0.4, soundgen::Waveform::Sine};
-    EXPECT_TRUE(soundgen::writeSoundFile(path.string(), soundgen::tone(spec, 22050), error)) << error;
+    const soundgen::ToneShape shape{440.0, seconds, 0.4, soundgen::Waveform::Sine};
+    EXPECT_TRUE(soundgen::writeSoundFile(path.string(), soundgen::tone(shape, 22050), error)) << error;
     return path.string();
 }
 

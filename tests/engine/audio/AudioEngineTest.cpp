@@ -404,6 +404,8 @@ TEST_F(AudioEngineTest, UnplayableFilesGiveTheInvalidId)
         {dir.write("empty.wav", ""), "cannot read"},
         {dir.write("noise.ogg", std::string(4096, '\x5a')), "cannot decode"},
         {dir.write("cut.wav", soundfixtures::makeWav({.seconds = 0.2}).substr(0, 30)), "cannot decode"},
+        // Too short for any header: the mixer's failure path that keeps its source open.
+        {dir.write("tiny.wav", "not a sound"), "cannot decode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

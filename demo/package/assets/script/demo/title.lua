@@ -50,17 +50,29 @@ function M.show()
   tapInfo:setPosition(c.x, c.y + 60)
   layer:addChild(tapInfo, 3)
 
+  local online = engine.Label:create("server: offline", "Arial", 18)
+  online:setAnchorPoint({x = 0, y = 1})
+  online:setPosition(r:getLeft() + 8, r:getTop() - 8)
+  layer:addChild(online, 3)
+  local sound = CSoundMgr:getInstance()
+  sound:PlayBgm("assets/sound/bgm/title.ogg", true)
+
+  local net = require("assets.script.net_demo")
+  net.startFromEnvironment()
+
   local count = 0
   local app = CAppDelegate:getInstance()
   app:RegistScriptUpdate("title.frames", CLuaFunction:create(function(dt)
     count = count + 1
     frames:setString("frame " .. count)
+    online:setString("server: " .. net.state)
   end))
 
   -- Layer 0 takes the touches; handlers get world points (the view's units, y down).
   CLayerManager:getInstance():GetLayer(0)
   app:RegistScripttouchEnd("title.tap", CLuaFunction:create(function(x, y)
     local size = r:getScreenSize()
+    sound:PlayEffect("assets/sound/ui/click.wav", false)
     tapInfo:setString(string.format("tap at %d, %d", x, y))
     player:stopAllActions()
     player:runAction(engine.Sequence:create({
