@@ -1,3 +1,4 @@
+#include "FrameWork/FW_FrameWork/AppLaunch.h"
 #include "FrameWork/FW_FrameWork/CAppFrameWork.h"
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
@@ -30,21 +31,14 @@ protected:
         package.write("assets/script/launcher.lua", launcher);
         if (!endScript.empty())
             package.write("assets/script/end.lua", endScript);
-        engine::FileUtils::getInstance().setPackagePath(package.path().string());
-        engine::GLView* view = engine::GLView::createHeadless(1280, 720);
-        ASSERT_NE(view, nullptr);
-        engine::Director::getInstance()->setOpenGLView(view);
-        view->release();
-        framework = std::make_unique<CAppFrameWork>();
-        framework->InitApp(new CGameApp());
-        ASSERT_TRUE(framework->applicationDidFinishLaunching());
+        framework = testsupport::launchGameApp(package.path().string(), 1280, 720);
+        ASSERT_NE(framework, nullptr);
     }
 
     void TearDown() override
     {
         framework.reset();
-        engine::Director::destroyInstance();
-        engine::FileUtils::destroyInstance();
+        testsupport::endEngineAfterApp();
     }
 
     void frame(float dt = 1.0f / 30) { engine::Director::getInstance()->stepFrame(dt); }

@@ -1,6 +1,7 @@
 // The launch flow inside the running application: its result arrives from the frame loop, and the
 // background and foreground reach the launcher's callback.
 
+#include "FrameWork/FW_FrameWork/AppLaunch.h"
 #include "FrameWork/FW_FrameWork/CAppFrameWork.h"
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 #include "FrameWork/FW_Loader/CLaunchMgr.h"
@@ -38,22 +39,15 @@ protected:
         package.write("assets/version.txt", "1.0.0");
         storage.write("version.txt", "1.0.0#");
         package.write("assets/script/launcher.lua", kLauncher);
-        engine::FileUtils::getInstance().setPackagePath(package.str());
-        engine::GLView* view = engine::GLView::createHeadless(320, 180);
-        ASSERT_NE(view, nullptr);
-        engine::Director::getInstance()->setOpenGLView(view);
-        view->release();
-        framework = std::make_unique<CAppFrameWork>();
-        framework->InitApp(new CGameApp());
-        ASSERT_TRUE(framework->applicationDidFinishLaunching());
+        framework = testsupport::launchGameApp(package.str(), 320, 180);
+        ASSERT_NE(framework, nullptr);
     }
     void TearDown() override
     {
         framework.reset();
         CLaunchMgr::destroyInstance();
         CVersionMgr::destroyInstance();
-        engine::Director::destroyInstance();
-        engine::FileUtils::destroyInstance();
+        testsupport::endEngineAfterApp();
     }
 
     static std::string events()

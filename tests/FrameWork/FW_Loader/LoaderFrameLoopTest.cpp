@@ -1,3 +1,4 @@
+#include "FrameWork/FW_FrameWork/AppLaunch.h"
 #include "FrameWork/FW_FrameWork/CAppFrameWork.h"
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 #include "FrameWork/FW_Loader/CLoadMgr.h"
@@ -34,22 +35,15 @@ protected:
           refs:AddPlistRef("idle")
           refs:DecPlistRef("idle")
         )");
-        engine::FileUtils::getInstance().setPackagePath(package.path().string());
-        engine::GLView* view = engine::GLView::createHeadless(320, 180);
-        ASSERT_NE(view, nullptr);
-        engine::Director::getInstance()->setOpenGLView(view);
-        view->release();
-        framework = std::make_unique<CAppFrameWork>();
-        framework->InitApp(new CGameApp());
-        ASSERT_TRUE(framework->applicationDidFinishLaunching());
+        framework = testsupport::launchGameApp(package.path().string(), 320, 180);
+        ASSERT_NE(framework, nullptr);
     }
     void TearDown() override
     {
         framework.reset();
         CLoadMgr::destroyInstance();
         CSmartResMgr::destroyInstance();
-        engine::Director::destroyInstance();
-        engine::FileUtils::destroyInstance();
+        testsupport::endEngineAfterApp();
     }
 
     void frame() { engine::Director::getInstance()->stepFrame(1.0f / 30); }

@@ -1,3 +1,4 @@
+#include "FrameWork/FW_FrameWork/AppLaunch.h"
 #include "FrameWork/FW_FrameWork/CAppFrameWork.h"
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 #include "FrameWork/sound/CSoundMgr.h"
@@ -28,22 +29,15 @@ protected:
         writeSound("assets/sound/bgm/title.ogg", 3.0);
         writeSound("assets/sound/ui/click.wav", 3.0);
         package.write("assets/script/launcher.lua", launcher);
-        engine::FileUtils::getInstance().setPackagePath(package.path().string());
-        engine::GLView* view = engine::GLView::createHeadless(640, 360);
-        ASSERT_NE(view, nullptr);
-        engine::Director::getInstance()->setOpenGLView(view);
-        view->release();
-        framework = std::make_unique<CAppFrameWork>();
-        framework->InitApp(new CGameApp());
-        ASSERT_TRUE(framework->applicationDidFinishLaunching());
+        framework = testsupport::launchGameApp(package.path().string(), 640, 360);
+        ASSERT_NE(framework, nullptr);
     }
 
     void TearDown() override
     {
         framework.reset();
         AudioEngine::end();
-        engine::Director::destroyInstance();
-        engine::FileUtils::destroyInstance();
+        testsupport::endEngineAfterApp();
     }
 
     void writeSound(const std::string& name, double seconds)
