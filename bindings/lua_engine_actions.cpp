@@ -4,7 +4,7 @@
 #include "bindings/lua_engine.h"
 #include "engine/actions/Actions.h"
 #include "engine/scene/Label.h"
-#include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptCall.h"
 
 using namespace engine;
 
@@ -26,11 +26,7 @@ Repeat* repeat(FiniteTimeAction* action, int times) { return Repeat::create(acti
 // The handler is called with no argument when the sequence reaches it.
 CallFunc* callHandler(int handler)
 {
-    return CallFunc::create(std::function<void()>([handler] {
-        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
-        stack->executeFunctionByHandler(handler, 0);
-        stack->clean();
-    }));
+    return CallFunc::create(std::function<void()>([handler] { callScriptHandler(handler); }));
 }
 
 Label* labelCreate(const std::string& text, const std::string& font, float size)

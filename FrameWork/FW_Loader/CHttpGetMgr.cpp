@@ -1,6 +1,6 @@
 #include "FrameWork/FW_Loader/CHttpGetMgr.h"
 
-#include "FrameWork/FW_Loader/ScriptCallback.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/base/Log.h"
 #include "engine/network/HttpClient.h"
 
@@ -183,7 +183,7 @@ int CHttpGetMgr::parseAnswer(const std::string& body)
 
 void CHttpGetMgr::report(int result)
 {
-    loader::callScript(m_luaCallback, result);
+    engine::callScriptHandler(m_luaCallback, result);
     // A copy: the completion may send the next request, which replaces the stored one.
     if (const Completion completion = m_completion)
         completion(result, std::string());
@@ -194,12 +194,12 @@ void CHttpGetMgr::GetServerList(int callback) const
     if (callback < 1)
         return;
     if (m_servers.empty()) {
-        loader::callScript(callback);
+        engine::callScriptHandler(callback);
         return;
     }
     // A copy: the callback may ask for the list again.
     const std::vector<SERVER_LIST_ITEM> servers = m_servers;
     for (const SERVER_LIST_ITEM& s : servers)
-        loader::callScript(callback, s.id, s.type, s.index, s.sn, s.name, s.ip, s.port, s.state, s.status, s.tips,
+        engine::callScriptHandler(callback, s.id, s.type, s.index, s.sn, s.name, s.ip, s.port, s.state, s.status, s.tips,
                            s.time, s.areaId, s.areaName);
 }

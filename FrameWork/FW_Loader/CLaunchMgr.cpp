@@ -1,7 +1,7 @@
 #include "FrameWork/FW_Loader/CLaunchMgr.h"
 
 #include "FrameWork/FW_Loader/CVersionMgr.h"
-#include "FrameWork/FW_Loader/ScriptCallback.h"
+#include "engine/script/ScriptCall.h"
 #include "GameRes/AssetsUtils.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
@@ -230,7 +230,7 @@ void CLaunchMgr::update()
     const int64_t now = engine::Clock::nowMs();
     if (m_resultTimer != 0 && now - m_resultTimer > kResultDelayMs) {
         m_resultTimer = 0;
-        loader::callScript(m_luaLaunch, m_state);
+        engine::callScriptHandler(m_luaLaunch, m_state);
     }
     if (m_exitTimer != 0 && now - m_exitTimer > kExitDelayMs) {
         m_exitTimer = 0;
@@ -239,18 +239,18 @@ void CLaunchMgr::update()
     }
 }
 
-void CLaunchMgr::pauseGame() { loader::callScript(m_luaBackground, 1); }
+void CLaunchMgr::pauseGame() { engine::callScriptHandler(m_luaBackground, 1); }
 
-void CLaunchMgr::resumeGame() { loader::callScript(m_luaBackground, 2); }
+void CLaunchMgr::resumeGame() { engine::callScriptHandler(m_luaBackground, 2); }
 
 void CLaunchMgr::endGame()
 {
     engine::log("CLaunchMgr::endGame");
-    if (loader::isScriptCallback(m_luaGameEnd)) {
+    if (engine::isScriptHandler(m_luaGameEnd)) {
         engine::log("m_luaGameEnd push 0");
-        loader::callScript(m_luaGameEnd, 0);
+        engine::callScriptHandler(m_luaGameEnd, 0);
     }
     m_exitTimer = engine::Clock::nowMs();
 }
 
-void CLaunchMgr::WindowCloseFunc() { loader::callScript(m_luaGameEnd, 0); }
+void CLaunchMgr::WindowCloseFunc() { engine::callScriptHandler(m_luaGameEnd, 0); }

@@ -1,7 +1,7 @@
 #include "FrameWork/FW_Loader/CUpdateFileDel.h"
 
-#include "FrameWork/FW_Loader/ScriptCallback.h"
+#include "engine/script/ScriptCall.h"
 
-void CUpdateFileDel::onSuccess() { loader::callScript(m_luaCallback, kSuccess); }
+void CUpdateFileDel::onSuccess() { engine::callScriptHandler(m_luaCallback, kSuccess); }
 
-void CUpdateFileDel::onError() { loader::callScript(m_luaCallback, kError); }
+void CUpdateFileDel::onError() { engine::callScriptHandler(m_luaCallback, kError); }

@@ -1,6 +1,6 @@
 #include "FrameWork/FW_Loader/CUpdateUtil.h"
 
-#include "FrameWork/FW_Loader/ScriptCallback.h"
+#include "engine/script/ScriptCall.h"
 #include "GameRes/AssetsFileMgr.h"
 #include "GameRes/AssetsPackSetWriter.h"
 #include "GameRes/AssetsUpdate.h"
@@ -84,6 +84,6 @@ void CUpdateUtil::GetAllBGDownloadAssetsTag(int callback) const
 {
     int count = 0;
     for (int tag : CAssetsFileMgr::instance().getAllDownloadAssetsTag(count))
-        loader::callScript(callback, tag);
-    loader::callScript(callback, 0);
+        engine::callScriptHandler(callback, tag);
+    engine::callScriptHandler(callback, 0);
 }

@@ -1,7 +1,7 @@
 #include "FrameWork/FW_Loader/CVersionMgr.h"
 
 #include "FrameWork/FW_Loader/CHttpGetMgr.h"
-#include "FrameWork/FW_Loader/ScriptCallback.h"
+#include "engine/script/ScriptCall.h"
 #include "GameRes/AssetsIndex.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
@@ -146,12 +146,12 @@ void CVersionMgr::GetDataCDN(const std::string&, const std::string&, int callbac
 void CVersionMgr::OnGetDataComplete(int result, const std::string& text)
 {
     if (result != HTTP_GET_SUCCESS) {
-        loader::callScript(m_luaCallback, -1);
+        engine::callScriptHandler(m_luaCallback, -1);
         return;
     }
     SetVersionList(m_listSource == FromServerAnswer ? CHttpGetMgr::getInstance()->GetVersionList() : text);
     if (!m_versionMap.empty())
-        loader::callScript(m_luaCallback, 0);
+        engine::callScriptHandler(m_luaCallback, 0);
 }
 
 void CVersionMgr::SetVersionList(const std::string& text)
@@ -239,8 +239,8 @@ int CVersionMgr::GetNextUpdateVersion(int callback)
     if (callback == -1)
         return order;
     if (next.isZero())
-        loader::callScript(callback, 0);
+        engine::callScriptHandler(callback, 0);
     else
-        loader::callScript(callback, 1, sectionChange ? 1 : 0, next.major, next.minor, next.patch);
+        engine::callScriptHandler(callback, 1, sectionChange ? 1 : 0, next.major, next.minor, next.patch);
     return order;
 }

@@ -1,6 +1,6 @@
 #include "FrameWork/sound/CSoundMgr.h"
 
-#include "FrameWork/sound/ScriptHandler.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/ui/Widget.h"
@@ -262,12 +262,12 @@ void CSoundMgr::SetFinishCallback(int audioId, FinishCallback callback)
 
 void CSoundMgr::SetFinishHandler(int audioId, int handler)
 {
-    if (!sound::isScriptHandler(handler)) {
+    if (!engine::isScriptHandler(handler)) {
         SetFinishCallback(audioId, {});
         return;
     }
     SetFinishCallback(audioId, [handler](int endedId, const std::string& path) {
-        sound::callScriptHandler(handler, endedId, path);
+        engine::callScriptHandler(handler, endedId, path);
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include "FrameWork/net/CStreamBuff.h"
 #include "FrameWork/sound/CSoundMgr.h"
-#include "FrameWork/sound/ScriptHandler.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
@@ -65,7 +65,7 @@ CVoiceChatMgr::CVoiceChatMgr()
 std::string CVoiceChatMgr::Stop_Record()
 {
     std::string result;
-    sound::callScriptHandler(recordHandler, result.empty() ? -1 : 0, result);
+    engine::callScriptHandler(recordHandler, result.empty() ? -1 : 0, result);
     return result;
 }
 
@@ -111,7 +111,7 @@ void CVoiceChatMgr::StopVoice()
 void CVoiceChatMgr::StopVoiceByCallBack()
 {
     StopVoice();
-    sound::callScriptHandler(playHandler);
+    engine::callScriptHandler(playHandler);
 }
 
 void CVoiceChatMgr::GlobalStopVoiceByCallBack(int, const std::string& path)
@@ -129,7 +129,7 @@ void CVoiceChatMgr::ResetVoice()
     voicePath.clear();
 }
 
-void CVoiceChatMgr::SetMICVolume(int level) { sound::callScriptHandler(micVolumeHandler, level); }
+void CVoiceChatMgr::SetMICVolume(int level) { engine::callScriptHandler(micVolumeHandler, level); }
 
 void CVoiceChatMgr::DeleteVoiceFile(const std::string& path)
 {
