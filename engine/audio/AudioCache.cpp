@@ -1,5 +1,6 @@
 #include "engine/audio/AudioCache.h"
 
+#include "engine/audio/SoundFileCheck.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 
@@ -17,6 +18,10 @@ Mix_Chunk* decodeSound(const Data& bytes)
 {
     if (bytes.size() > static_cast<size_t>(INT_MAX)) {
         Mix_SetError("file too large");
+        return nullptr;
+    }
+    if (std::string problem; !riffChunksFit(bytes.data(), bytes.size(), problem)) {
+        Mix_SetError("%s", problem.c_str());
         return nullptr;
     }
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

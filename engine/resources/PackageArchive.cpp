@@ -4,12 +4,46 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <new>
+
 namespace engine {
 
 namespace {
 
 // Entries larger than this are refused rather than allocated: nothing in a game package is near it.
 constexpr uint64_t kMaxEntrySize = uint64_t(1) << 31;
+// Deflate expands at most about 1032 times; no entry can hold more than that of its stored bytes.
+constexpr uint64_t kMaxExpansion = 1032;
+constexpr size_t kReadPiece = 64 * 1024;
+
+// What an entry can really hold: its declared size is only a claim of the archive, so memory is
+// reserved up to what the stored bytes can expand to, and grows only as data really arrives.
+uint64_t plausibleSize(const zip_stat_t& stat)
+{
+    if (!(stat.valid & ZIP_STAT_COMP_SIZE))
+        return 0;
+    if (stat.comp_size > kMaxEntrySize / kMaxExpansion)
+        return kMaxEntrySize;
+    return stat.comp_size * kMaxExpansion;
+}
+
+// Reads exactly `expected` bytes in pieces; false when the entry ends early, runs long or fails.
+bool readEntry(zip_file_t* file, uint64_t expected, uint64_t plausible, std::vector<uint8_t>& bytes)
+{
+    bytes.reserve(size_t(std::min(expected, plausible)));
+    uint8_t piece[kReadPiece];
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, piece, sizeof piece);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return bytes.size() == expected;
+        if (bytes.size() + uint64_t(got) > expected)
+            return false;
+        bytes.insert(bytes.end(), piece, piece + got);
+    }
+}
 
 std::string withoutTrailingSlash(std::string name)
 {
@@ -82,10 +116,15 @@ std::optional<std::vector<uint8_t>> PackageArchive::read(const std::string& name
         log("<FileUtils> cannot open %s in package %s: %s", name.c_str(), _path.c_str(), zip_strerror(_archive));
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(stat.size);
-    const zip_int64_t got = bytes.empty() ? 0 : zip_fread(file, bytes.data(), bytes.size());
+    std::vector<uint8_t> bytes;
+    bool complete = false;
+    try {
+        complete = readEntry(file, stat.size, plausibleSize(stat), bytes);
+    } catch (const std::bad_alloc&) {
+        complete = false;
+    }
     zip_fclose(file);
-    if (got < 0 || uint64_t(got) != bytes.size()) {
+    if (!complete) {
         log("<FileUtils> short read of %s in package %s", name.c_str(), _path.c_str());
         return std::nullopt;
     }

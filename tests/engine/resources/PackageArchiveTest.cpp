@@ -1,0 +1,110 @@
+// A zip package is outside input: what its entries claim about themselves must not decide how
+// much memory a read takes.
+
+#include "engine/base/Log.h"
+#include "engine/resources/PackageArchive.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+void put16(std::string& out, uint32_t v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); }
+void put32(std::string& out, uint32_t v) { put16(out, v & 0xFFFF), put16(out, v >> 16); }
+
+// A one-entry archive whose stored entry holds `data` but whose headers claim `claimedSize`
+// uncompressed bytes, in both the local and the central header (as a damaged or hostile package).
+std::string zipClaimingSize(const std::string& name, const std::string& data, uint32_t claimedSize)
+{
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    auto common = [&](std::string& out) {
+        put16(out, 20), put16(out, 0), put16(out, 0); // version needed, flags, stored
+        put16(out, 0), put16(out, 0x21);              // time, date
+        put32(out, crc), put32(out, uint32_t(data.size())), put32(out, claimedSize);
+        put16(out, uint16_t(name.size())), put16(out, 0); // name length, extra length
+    };
+    std::string zip;
+    put32(zip, 0x04034b50);
+    common(zip);
+    zip += name + data;
+    const uint32_t directoryAt = uint32_t(zip.size());
+    put32(zip, 0x02014b50);
+    put16(zip, 20); // version made by
+    common(zip);
+    put16(zip, 0), put16(zip, 0), put16(zip, 0); // comment, disk, internal attributes
+    put32(zip, 0), put32(zip, 0);                 // external attributes, local header at 0
+    zip += name;
+    const uint32_t directorySize = uint32_t(zip.size()) - directoryAt;
+    put32(zip, 0x06054b50);
+    put16(zip, 0), put16(zip, 0), put16(zip, 1), put16(zip, 1);
+    put32(zip, directorySize), put32(zip, directoryAt), put16(zip, 0);
+    return zip;
+}
+
+bool underSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+} // namespace
+
+TEST(PackageArchiveTest, AnEntryClaimingMoreThanItHoldsIsAShortReadWithoutTheClaimedMemory)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.write("package.zip", zipClaimingSize("big.bin", "hello", 0x80000000u));
+    const auto package = engine::PackageArchive::open(path);
+    ASSERT_NE(package, nullptr);
+    ASSERT_TRUE(package->hasFile("big.bin"));
+
+    engine::LogCapture capture;
+    EXPECT_FALSE(package->read("big.bin").has_value());
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_NE(capture.lines()[0].find("short read of big.bin"), std::string::npos);
+
+    // Under a memory limit far below the claim the read must still end cleanly, not abort.
+    if (underSanitizer())
+        GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a memory limit";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{512u << 20, 512u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        _exit(package->read("big.bin").has_value() ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the read was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PackageArchiveTest, EntriesOfEverySizeReadWholeAcrossPieces)
+{
+    testsupport::TempDir dir;
+    // Sizes around the reader's piece size, stored exactly as they claim.
+    for (const size_t size : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(200000)}) {
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            data[i] = char(i * 31 + 7);
+        const std::string path = dir.write("sized.zip", zipClaimingSize("f.bin", data, uint32_t(size)));
+        const auto package = engine::PackageArchive::open(path);
+        ASSERT_NE(package, nullptr);
+        const auto bytes = package->read("f.bin");
+        ASSERT_TRUE(bytes.has_value()) << size;
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), data) << size;
+    }
+}
