@@ -94,6 +94,15 @@ void PackageArchive::indexEntries()
     }
 }
 
+std::vector<std::string> PackageArchive::fileNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(_files.size());
+    for (const auto& entry : _files)
+        names.push_back(entry.first);
+    return names;
+}
+
 bool PackageArchive::hasDirectory(const std::string& name) const
 {
     return _directories.count(withoutTrailingSlash(name)) > 0;

@@ -23,6 +23,8 @@ public:
     PackageArchive& operator=(const PackageArchive&) = delete;
 
     bool hasFile(const std::string& name) const { return _files.count(name) > 0; }
+    // Every file entry's name, in no particular order.
+    std::vector<std::string> fileNames() const;
     // A folder exists when an entry lies below it ("" is the archive's root).
     bool hasDirectory(const std::string& name) const;
     // Thread-safe: the archive handle is used by one reader at a time.
