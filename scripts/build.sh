@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds the project. Usage: scripts/build.sh [--sanitize] [target...]
-# Build folders: build/ (RelWithDebInfo) and build-sanitize/ (address + undefined behaviour).
+# Configures and builds the project. Usage: scripts/build.sh [--sanitize|--tsan] [target...]
+# Build folders: build/ (RelWithDebInfo), build-sanitize/ (address + undefined behaviour) and
+# build-tsan/ (threads).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -9,6 +10,10 @@ dir="$root/build"
 if [ "${1:-}" = "--sanitize" ]; then
   build_type=Sanitize
   dir="$root/build-sanitize"
+  shift
+elif [ "${1:-}" = "--tsan" ]; then
+  build_type=Tsan
+  dir="$root/build-tsan"
   shift
 fi
 
