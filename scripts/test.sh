@@ -17,8 +17,9 @@ if [ "${1:-}" = "--sanitize" ]; then
 elif [ "${1:-}" = "--tsan" ]; then
   dir="$root/build-tsan"
   build_args=(--tsan engine_tests gamecore_tests sockets_tests desktop_tests)
-  threaded='^(TextureCache|CAsynLoader|CAsynMgr|CLoadMgr|LoadingScript|Assets|HttpClient|CHttpGetMgr|AudioEngine|Formats/AudioFormat|CSoundMgr|CVoiceChatMgr|Connection|AsyncConnect|Send|Pump|Framing|TcpSocket|SocketHandler|DesktopDevice|PackageExtractor)'
-  ctest_args=(-R "$threaded")
+  threaded='^(TextureCache|CAsynLoader|CAsynMgr|CLoadMgr|LoadingScript|Assets|HttpClient|CHttpGetMgr|AudioEngine|Formats/AudioFormat|CSoundMgr|CVoiceChatMgr|Connection|AsyncConnect|Send|Pump|Framing|Chaos|TcpSocket|SocketHandler|DesktopDevice|PackageExtractor)'
+  # The real-JVM tests stay out: the JVM is not built for the sanitizer and its own threads race.
+  ctest_args=(-R "$threaded" -E "Java")
   shift
 fi
 "$root/scripts/build.sh" "${build_args[@]}"
