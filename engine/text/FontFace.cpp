@@ -8,6 +8,7 @@
 #include FT_GLYPH_H
 #include FT_STROKER_H
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -31,6 +32,18 @@ std::shared_ptr<FT_LibraryRec_> sharedLibrary()
 }
 
 int ceilPixels(FT_Pos value) { return int((value + 63) >> 6); }
+
+// A glyph drawn at n pixels has no business being much larger than n: a damaged or hostile font
+// can scale an outline to a bitmap of hundreds of megabytes, so such glyphs are not drawn.
+constexpr FT_Pos kMaxGlyphSizeInEms = 8;
+
+bool fitsPlausibleSize(FT_Glyph image, int pixelSize, int outline)
+{
+    FT_BBox box{};
+    FT_Glyph_Get_CBox(image, FT_GLYPH_BBOX_PIXELS, &box);
+    const FT_Pos limit = kMaxGlyphSizeInEms * std::max(pixelSize, 1) + 2 * FT_Pos(outline);
+    return box.xMax - box.xMin <= limit && box.yMax - box.yMin <= limit;
+}
 
 void copyBitmap(const FT_BitmapGlyph glyph, GlyphBitmap& out)
 {
@@ -126,6 +139,11 @@ bool FontFace::render(unsigned glyph, int outline, GlyphBitmap& bitmap) const
     FT_Glyph image = nullptr;
     if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0 || FT_Get_Glyph(face->glyph, &image) != 0)
         return false;
+    if (!fitsPlausibleSize(image, _pixelSize, outline)) {
+        log("<FontFace> glyph %u is far larger than %d pixels: not drawn", glyph, _pixelSize);
+        FT_Done_Glyph(image);
+        return false;
+    }
     bool ok = true;
     if (outline > 0) {
         FT_Stroker_Set(_handles->stroker, FT_Fixed(outline) * 64, FT_STROKER_LINECAP_ROUND,
