@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 
 namespace engine {
@@ -17,15 +18,15 @@ constexpr uint64_t kMaxEntrySize = uint64_t(1) << 31;
 constexpr uint64_t kMaxExpansion = 1032;
 constexpr size_t kReadPiece = 64 * 1024;
 
-// What an entry can really hold: its declared size is only a claim of the archive, so memory is
-// reserved up to what the stored bytes can expand to, and grows only as data really arrives.
-uint64_t plausibleSize(const zip_stat_t& stat)
+// What an entry can really hold: its declared sizes are only claims of the archive, so memory is
+// reserved up to what its stored bytes (no more than the archive itself) can expand to, and
+// grows only as data really arrives.
+uint64_t plausibleSize(const zip_stat_t& stat, uint64_t archiveSize)
 {
     if (!(stat.valid & ZIP_STAT_COMP_SIZE))
         return 0;
-    if (stat.comp_size > kMaxEntrySize / kMaxExpansion)
-        return kMaxEntrySize;
-    return stat.comp_size * kMaxExpansion;
+    const uint64_t stored = std::min<uint64_t>(stat.comp_size, archiveSize);
+    return std::min(kMaxEntrySize, stored * kMaxExpansion);
 }
 
 // Reads exactly `expected` bytes in pieces; false when the entry ends early, runs long or fails.
@@ -65,12 +66,17 @@ std::shared_ptr<PackageArchive> PackageArchive::open(const std::string& path)
         zip_error_fini(&description);
         return nullptr;
     }
-    std::shared_ptr<PackageArchive> package(new PackageArchive(path, archive));
+    std::error_code sizeError;
+    const uint64_t archiveSize = std::filesystem::file_size(path, sizeError);
+    std::shared_ptr<PackageArchive> package(new PackageArchive(path, archive, sizeError ? 0 : archiveSize));
     package->indexEntries();
     return package;
 }
 
-PackageArchive::PackageArchive(std::string path, zip* archive) : _path(std::move(path)), _archive(archive) {}
+PackageArchive::PackageArchive(std::string path, zip* archive, uint64_t archiveSize)
+    : _path(std::move(path)), _archive(archive), _archiveSize(archiveSize)
+{
+}
 
 PackageArchive::~PackageArchive() { zip_discard(_archive); }
 
@@ -128,9 +134,11 @@ std::optional<std::vector<uint8_t>> PackageArchive::read(const std::string& name
     std::vector<uint8_t> bytes;
     bool complete = false;
     try {
-        complete = readEntry(file, stat.size, plausibleSize(stat), bytes);
+        complete = readEntry(file, stat.size, plausibleSize(stat, _archiveSize), bytes);
     } catch (const std::bad_alloc&) {
-        complete = false;
+        zip_fclose(file);
+        log("<FileUtils> not enough memory to read %s from package %s", name.c_str(), _path.c_str());
+        return std::nullopt;
     }
     zip_fclose(file);
     if (!complete) {

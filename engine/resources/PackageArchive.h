@@ -31,11 +31,12 @@ public:
     std::optional<std::vector<uint8_t>> read(const std::string& name) const;
 
 private:
-    PackageArchive(std::string path, zip* archive);
+    PackageArchive(std::string path, zip* archive, uint64_t archiveSize);
     void indexEntries();
 
     std::string _path;
     zip* _archive;
+    uint64_t _archiveSize;
     mutable std::mutex _mutex;
     std::unordered_map<std::string, uint64_t> _files;
     std::unordered_set<std::string> _directories;

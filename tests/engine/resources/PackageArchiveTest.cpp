@@ -92,6 +92,34 @@ TEST(PackageArchiveTest, AnEntryClaimingMoreThanItHoldsIsAShortReadWithoutTheCla
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(PackageArchiveTest, AStoredSizeClaimingMoreThanTheArchiveReservesOnlyWhatTheArchiveHolds)
+{
+    // Found by fuzzing: the central header claims 80 MB of stored bytes (and 2 GiB unpacked) for
+    // an archive of 142 bytes, which once reserved the whole 2 GiB up front.
+    testsupport::TempDir dir;
+    std::string zip = zipClaimingSize("assets/pack_big.bin", "hello", 0x80000000u);
+    const size_t centralCompSize = zip.find("PK\x01\x02") + 20;
+    zip.replace(centralCompSize, 4, std::string("\x00\x00\x00\x05", 4));
+    const std::string path = dir.write("package.zip", zip);
+    const auto package = engine::PackageArchive::open(path);
+    ASSERT_NE(package, nullptr);
+    if (underSanitizer())
+        GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a memory limit";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{512u << 20, 512u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        engine::LogCapture capture;
+        const bool read = package->read("assets/pack_big.bin").has_value();
+        _exit(read ? 2 : capture.contains("not enough memory") ? 3 : capture.contains("short read") ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the read was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the read asked for the claimed memory";
+}
+
 TEST(PackageArchiveTest, EntriesOfEverySizeReadWholeAcrossPieces)
 {
     testsupport::TempDir dir;
