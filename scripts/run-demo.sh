@@ -8,8 +8,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" gameclient version_server demo_server demo
 
+client="$root/build/platform/desktop/gameclient"
 args=("$@")
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ]; then
+headless=0
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  headless=1
+elif ! "$client" --check-display >/dev/null 2>&1; then
+  echo "run-demo: the display ${WAYLAND_DISPLAY:-${DISPLAY:-}} cannot be opened; running headless" >&2
+  headless=1
+fi
+if [ "$headless" -eq 1 ] && [ $# -eq 0 ]; then
   # Headless: back-to-back frames until the launch flow has handed over to the title screen.
   args=(--headless --fast --frames 20000)
   export GC_DEMO_QUIT_AFTER_LAUNCH=1
@@ -53,5 +61,5 @@ DEMO_SERVER=$(sed -n 's/^demo_server listening on //p' "$game_log" | head -n 1)
 export DEMO_SERVER
 
 status=0
-"$root/build/platform/desktop/gameclient" "${args[@]}" || status=$?
+"$client" "${args[@]}" || status=$?
 exit "$status"
