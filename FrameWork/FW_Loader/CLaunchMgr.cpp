@@ -23,8 +23,6 @@ namespace {
 
 constexpr int64_t kResultDelayMs = 50;
 constexpr int64_t kExitDelayMs = 500;
-// A local pack this much smaller than the package's is an older one.
-constexpr uint64_t kPackShrinkLimit = 1000000;
 constexpr const char* kDashes = "----------------------------------------";
 
 // Ended only by destroyInstance(): at exit, managers still reach each other while they go.
@@ -185,13 +183,15 @@ bool CLaunchMgr::checkFileList()
             if (inPackage) {
                 needed = true;
             } else if (isPack) {
-                engine::log("Check Assets Error:cannot find %s in apk(1)", record.name.c_str());
+                engine::logError("Check Assets Error:cannot find %s in apk(1)", record.name.c_str());
                 m_state = LAUNCH_CANNOT_INSTALL;
                 return false;
             }
-        } else if (isPack && record.size > *localSize + kPackShrinkLimit) {
+        } else if (isPack && *localSize < record.size) {
+            // Packs only grow (updates append to them): one smaller than the package's is damaged
+            // or cut short, whatever the difference.
             if (!inPackage) {
-                engine::log("Check Assets Error: cannot find %s in apk(2)", record.name.c_str());
+                engine::logError("Check Assets Error: cannot find %s in apk(2)", record.name.c_str());
                 m_state = LAUNCH_CANNOT_INSTALL;
                 return false;
             }

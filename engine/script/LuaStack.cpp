@@ -118,16 +118,19 @@ ModuleSearch findModule(lua_State* L, const char* name)
             continue;
         for (size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + file.size()))
             candidate.replace(at, 1, file);
-        const auto script = readScriptFile(candidate);
-        if (!script) {
+        const ScriptFile script = readScriptFile(candidate);
+        if (script.status == ScriptFile::Status::Missing) {
             tried += "\n\tno file '" + candidate + "'";
             continue;
         }
+        std::string reason = "the file cannot be read";
         const std::string chunkName = "@" + candidate;
-        if (luaL_loadbuffer(L, script->bytes.data(), script->bytes.size(), chunkName.c_str()) == 0)
-            return ModuleSearch::Found;
-        const std::string reason = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-        lua_pop(L, 1);
+        if (script) {
+            if (luaL_loadbuffer(L, script.bytes.data(), script.bytes.size(), chunkName.c_str()) == 0)
+                return ModuleSearch::Found;
+            reason = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+            lua_pop(L, 1);
+        }
         const std::string message = "error loading module '" + std::string(name) + "' from file '" +
                                     candidate + "':\n\t" + reason;
         lua_pushlstring(L, message.data(), message.size());
@@ -274,13 +277,14 @@ int LuaStack::executeString(std::string_view code, const char* chunkName)
 
 int LuaStack::executeScriptFile(const std::string& filename)
 {
-    const auto script = readScriptFile(filename);
+    const ScriptFile script = readScriptFile(filename);
     if (!script) {
         _lastCallFailed = true;
-        noteScriptError("cannot open script file '" + filename + "'");
+        noteScriptError(std::string(script.status == ScriptFile::Status::Unreadable ? "cannot read" : "cannot open") +
+                        " script file '" + filename + "'");
         return 0;
     }
-    return loadAndRun(withoutByteOrderMark(script->bytes), "@" + filename);
+    return loadAndRun(withoutByteOrderMark(script.bytes), "@" + filename);
 }
 
 int LuaStack::executeGlobalFunction(const char* name, int numArgs)
