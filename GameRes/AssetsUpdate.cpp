@@ -18,7 +18,6 @@ namespace {
 // Ended only by destroyInstance(): at exit, managers still reach each other while they go.
 CAssetsUpdate* g_update = nullptr;
 
-constexpr size_t kMd5RecordHead = 8;
 
 // The update pack, read-only; no read runs past its end, so a cut-short pack is a short read and
 // a damaged size never makes a huge allocation.
@@ -204,26 +203,20 @@ void CAssetsUpdate::checkMd5()
         onError();
         return;
     }
-    CDataReadBuff buff(bytes->data(), static_cast<unsigned>(bytes->size()));
-    while (buff.GetRemainSize() >= kMd5RecordHead) {
-        uint32_t hash = 0;
-        uint32_t length = 0;
-        buff.PopValue(hash);
-        buff.PopValue(length);
-        if (length > kMaxMd5TextLength || length > buff.GetRemainSize()) {
-            engine::logError("<CAssetsUpdate>md5 file damaged");
-            onError();
-            return;
-        }
-        const std::string expected(reinterpret_cast<const char*>(buff.GetRemainPtr()), length);
-        buff.Seek(length, 1);
+    const auto records = assets::parseUpdateMd5(bytes->data(), bytes->size());
+    if (!records) {
+        engine::logError("<CAssetsUpdate>md5 file damaged");
+        onError();
+        return;
+    }
+    for (const assets::UpdateMd5& record : *records) {
         unsigned size = 0;
-        const auto stored = CAssetsFileMgr::instance().readFileData(hash, size, false);
+        const auto stored = CAssetsFileMgr::instance().readFileData(record.hashCode, size, false);
         if (!stored || size == 0)
             continue;
-        if (CMd5Util::GetMd5CodeByDataBuff(stored.get(), size) != expected) {
-            engine::logWarning("<CAssetsUpdate>MD5 check error: %u,%s", hash, keyOf(hash).c_str());
-            addFailedFile(hash);
+        if (CMd5Util::GetMd5CodeByDataBuff(stored.get(), size) != record.md5) {
+            engine::logWarning("<CAssetsUpdate>MD5 check error: %u,%s", record.hashCode, keyOf(record.hashCode).c_str());
+            addFailedFile(record.hashCode);
         }
     }
     if (m_failedFiles.empty()) {

@@ -2,6 +2,7 @@
 
 #include "FrameWork/FW_Loader/CVersionMgr.h"
 #include "engine/script/ScriptCall.h"
+#include "GameRes/AssetsIndex.h"
 #include "GameRes/AssetsUtils.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
@@ -55,32 +56,6 @@ private:
     std::string _folder;
     std::shared_ptr<engine::PackageArchive> _archive;
 };
-
-struct FileListRecord {
-    std::string name;
-    uint64_t size = 0;
-};
-
-// "name*size#" records, every character up to the '#' belonging to one; records without '*' are dropped.
-std::vector<FileListRecord> parseFileList(const std::string& list)
-{
-    std::vector<FileListRecord> records;
-    size_t start = 0;
-    while (start < list.size()) {
-        size_t end = list.find('#', start);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string record = list.substr(start, end - start);
-        start = end + 1;
-        const size_t star = record.find('*');
-        if (star == std::string::npos)
-            continue;
-        FileListRecord entry{record.substr(0, star)};
-        std::from_chars(record.data() + star + 1, record.data() + record.size(), entry.size);
-        records.push_back(std::move(entry));
-    }
-    return records;
-}
 
 // Size of a regular file, nothing when there is none.
 std::optional<uint64_t> localFileSize(const std::string& path)
@@ -171,7 +146,7 @@ bool CLaunchMgr::checkFileList()
     const PackageFiles package(m_apkPath);
     const std::string assetsPath = MyUtils_getAssetsPath();
     bool needed = false;
-    for (const FileListRecord& record : parseFileList(list)) {
+    for (const assets::FileListRecord& record : assets::parseFileList(list)) {
         if (!contains(record.name, ".bin"))
             continue;
         const bool inPackage = package.has("assets/" + record.name);
