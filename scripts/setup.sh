@@ -10,7 +10,7 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libsdl2-mixer-dev libvorbis-dev libmp3lame-dev
   libasound2-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   libcurl4-openssl-dev ca-certificates libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmsgpack-dev
   default-jdk-headless

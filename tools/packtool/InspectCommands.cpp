@@ -221,14 +221,16 @@ int checkAgainstFileList(const std::string& folder, bool& found)
 }
 
 // The files an installed update names hold the bytes its checksums give.
-int checkUpdateChecksums(CAssetsFileMgr& mgr, const std::string& folder, size_t& checked)
+int checkUpdateChecksums(CAssetsFileMgr& mgr, const std::string& md5File, size_t& checked)
 {
-    const auto bytes = assets::readWholeFile(folder + assets::kUpdateMd5File);
-    if (!bytes)
+    if (md5File.empty())
         return 0;
+    const auto bytes = assets::readWholeFile(md5File);
+    if (!bytes)
+        return problem(md5File + ": cannot be read");
     const auto records = assets::parseUpdateMd5(bytes->data(), bytes->size());
     if (!records)
-        return problem(std::string(assets::kUpdateMd5File) + ": damaged");
+        return problem(md5File + ": damaged");
     int problems = 0;
     for (const assets::UpdateMd5& record : *records) {
         FILE_INFO info;
@@ -362,13 +364,13 @@ int verifyPacks(const ToolOptions& options)
     bool haveFileList = false;
     problems += checkAgainstFileList(folder, haveFileList);
     size_t byChecksum = 0;
-    problems += checkUpdateChecksums(*mgr, folder, byChecksum);
+    problems += checkUpdateChecksums(*mgr, options.md5File, byChecksum);
     if (problems > 0)
         return fail(counted(unsigned(problems), "problem") + " in " + options.operands[0]);
     say("verified " + counted(checked, "file") +
         (absent > 0 ? " (" + std::to_string(absent) + " more in packs not present)" : std::string()) +
         (haveFileList ? ", the sizes FileList.txt lists" : "") +
-        (byChecksum > 0 ? ", " + counted(byChecksum, "file") + " against the update's checksums" : ""));
+        (options.md5File.empty() ? "" : ", " + counted(byChecksum, "file") + " against " + options.md5File));
     return 0;
 }
 

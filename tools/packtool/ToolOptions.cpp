@@ -43,11 +43,12 @@ Commands:
                       file's pack, section chain, bytes read back and size-list entry; every
                       size-list entry names an indexed file; no pack or index file is smaller than
                       DIR/FileList.txt lists, when DIR has one; every sub-pack (pack 2 and up)
-                      against pack_subpackMd5.bin; every file an installed update names in
-                      DIR/pack_update_md5.bin against that MD5.
-                      Not checked: the bytes of pack 1 files that no update checksum names (no
-                      file of a pack set carries their checksums), nor the bytes of packs that are
-                      not present.
+                      against pack_subpackMd5.bin; with --md5, the files a checksum file names.
+                      Not checked: the bytes of pack 1 files that no checksum file names (no file
+                      of a pack set carries their checksums), nor the bytes of packs that are not
+                      present.
+    --md5 FILE        Also check every file that FILE, an update's pack_update_md5.bin, names
+                      against its MD5 (after that update was installed into DIR).
   extract DIR TARGET [NAME...]
                       Write the stored files (all, or the named keys or paths) below TARGET.
   update OLD NEW OUT  Write an update from asset folder OLD to asset folder NEW into OUT:
@@ -187,6 +188,8 @@ std::optional<ToolOptions> parseCommandLine(int argc, char** argv)
             options.prune = true;
         } else if (arg == "--file-list") {
             options.fileList = true;
+        } else if (arg == "--md5") {
+            ok = value(options.md5File);
         } else if (arg.size() > 1 && arg[0] == '-') {
             ok = usageError("unknown option " + arg);
         } else if (options.command.empty()) {

@@ -198,12 +198,12 @@ TEST_F(PacktoolBuildTest, VerifyFindsDamage)
         std::function<void(const std::string& out)> damage;
         const char* problem;
     };
-    // The checksums an installed update leaves beside the packs, for every file of pack 1.
+    // The checksums an installed update carries, here for every file.
     const auto writeUpdateChecksums = [this](const std::string& o) {
         CDataWriteBuff md5s;
         for (const auto& [name, bytes] : packed)
             assets::appendUpdateMd5(md5s, assets::hashCode("#" + name), CMd5Util::GetMd5CodeByString(bytes));
-        ASSERT_TRUE(md5s.SaveToFile(o + "/pack_update_md5.bin"));
+        ASSERT_TRUE(md5s.SaveToFile(o + "/update_md5.bin"));
     };
     const auto append = [](const std::string& path, size_t n) {
         std::ofstream(path, std::ios::binary | std::ios::app) << std::string(n, '\x7f');
@@ -223,18 +223,10 @@ TEST_F(PacktoolBuildTest, VerifyFindsDamage)
          "(cut short)"},
         {"sub-pack changed", [](const std::string& o) { patchFile(o + "/pack_assets_002.bin", 40, "X"); },
          "pack_assets_002.bin: checksum"},
-        {"pack 1 bytes overwritten, with an update's checksums",
-         [&](const std::string& o) {
-             writeUpdateChecksums(o);
-             patchFile(o + "/pack_assets_001.bin", 40, "XXXX");
-         },
+        {"pack 1 bytes overwritten", [](const std::string& o) { patchFile(o + "/pack_assets_001.bin", 40, "XXXX"); },
          ": MD5 "},
-        {"damaged update checksums",
-         [&](const std::string& o) {
-             writeUpdateChecksums(o);
-             patchFile(o + "/pack_update_md5.bin", 4, raw(64u));
-         },
-         "pack_update_md5.bin: damaged"},
+        {"damaged update checksums", [](const std::string& o) { patchFile(o + "/update_md5.bin", 4, raw(64u)); },
+         "update_md5.bin: damaged"},
         {"record file with a partial record at its end",
          [&](const std::string& o) { append(o + "/pack_record.bin", 10); },
          "pack_record.bin: the last 10 bytes are no whole record"},
@@ -251,9 +243,10 @@ TEST_F(PacktoolBuildTest, VerifyFindsDamage)
         SCOPED_TRACE(c.name);
         fs::remove_all(out());
         ASSERT_EQ(runPacktool({"build", assets(), out(), "--subpack", "map/1002/=2", "--file-list"}).exitCode, 0);
-        ASSERT_EQ(runPacktool({"verify", out()}).exitCode, 0);
+        writeUpdateChecksums(out());
+        ASSERT_EQ(runPacktool({"verify", out(), "--md5", out() + "/update_md5.bin"}).exitCode, 0);
         c.damage(out());
-        const auto verify = runPacktool({"verify", out()});
+        const auto verify = runPacktool({"verify", out(), "--md5", out() + "/update_md5.bin"});
         EXPECT_EQ(verify.exitCode, 1);
         EXPECT_NE(verify.output.find("problem: "), std::string::npos) << verify.output;
         EXPECT_NE(verify.output.find(c.problem), std::string::npos) << verify.output;
