@@ -4,7 +4,7 @@
 #include "GameRes/AssetsTagMgr.h"
 
 #include "engine/base/Log.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 
 #include <filesystem>
 #include <mutex>

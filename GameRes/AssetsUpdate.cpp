@@ -1,6 +1,6 @@
 #include "GameRes/AssetsUpdate.h"
 
-#include "FrameWork/FW_Loader/CAssetsUpdateDelegate.h"
+#include "GameRes/AssetsUpdateDelegate.h"
 #include "FrameWork/FW_Util/DataReadBuff.h"
 #include "FrameWork/FW_Util/Md5Util.h"
 #include "GameRes/AssetsFileMgr.h"

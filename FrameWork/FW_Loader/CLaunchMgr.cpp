@@ -9,7 +9,7 @@
 #include "engine/director/Director.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/PackageArchive.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 #include "platform/android/RVNativeJava.h"
 

@@ -6,7 +6,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 #include "platform/android/RVNativeJava.h"
 

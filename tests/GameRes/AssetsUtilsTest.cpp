@@ -5,7 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/script/LuaStack.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "engine/director/Director.h"
 #include "engine/resources/FileUtils.h"
 #include "platform/android/DeviceServices.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "engine/base/Ref.h"
 #include "engine/resources/FileUtils.h"
 #include "platform/android/FakeDeviceServices.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 #include "support/MainThreadWait.h"
 

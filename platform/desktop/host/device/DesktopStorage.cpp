@@ -1,7 +1,7 @@
 #include "platform/desktop/host/device/DesktopStorage.h"
 
 #include "engine/base/Log.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 
 #include <sys/statvfs.h>
 
