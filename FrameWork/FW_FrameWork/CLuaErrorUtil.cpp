@@ -80,14 +80,15 @@ void CLuaErrorUtil::update()
     catchErrorMsg(text.c_str());
 }
 
-void CLuaErrorUtil::catchErrorMsg(const char* text) { report(_errorHandler, text); }
+// A binding error's text has been logged as an error by update() already.
+void CLuaErrorUtil::catchErrorMsg(const char* text) { report(_errorHandler, text, engine::LogLevel::Info); }
 
-void CLuaErrorUtil::catchMsgFunError(const char* text) { report(_msgErrorHandler, text); }
+void CLuaErrorUtil::catchMsgFunError(const char* text) { report(_msgErrorHandler, text, engine::LogLevel::Error); }
 
-void CLuaErrorUtil::report(int handler, const char* text)
+void CLuaErrorUtil::report(int handler, const char* text, engine::LogLevel level)
 {
     const char* shown = text ? text : "";
-    engine::log("%s", shown);
+    engine::logText(shown, level);
     if (!isHandler(handler))
         return;
     engine::log(">>>CLuaErrorUtil::catchErrorMsg");

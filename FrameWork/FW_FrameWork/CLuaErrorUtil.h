@@ -1,6 +1,7 @@
 #pragma once
 // Hands binding errors and message-codec errors to the scripts' error handlers.
 
+#include "engine/base/Log.h"
 #include "engine/script/ScriptErrorDelegate.h"
 
 #include <string>
@@ -38,7 +39,7 @@ private:
     CLuaErrorUtil();
     // The empty 20-point label centred in the top layer; nothing writes into it.
     void createLabel();
-    void report(int handler, const char* text);
+    void report(int handler, const char* text, engine::LogLevel level);
 
     int _errorHandler = -1;
     int _msgErrorHandler = -1;

@@ -176,7 +176,7 @@ bool TMXMapReader::readChildren(const pugi::xml_node& parent, const GroupState& 
         else if (name == "group")
             ok = readChildren(child, inside(group, child), depth + 1);
         else if (name == "imagelayer")
-            log("<TMXMapInfo> %s: image layer '%s' is not drawn", _map._fileName.c_str(),
+            logWarning("<TMXMapInfo> %s: image layer '%s' is not drawn", _map._fileName.c_str(),
                 child.attribute("name").as_string());
         if (!ok)
             return false;
@@ -430,7 +430,7 @@ std::unique_ptr<TMXMapInfo> TMXMapInfo::create(const std::string& tmxFile)
 {
     const std::string xml = FileUtils::getInstance().getStringFromFile(tmxFile);
     if (xml.empty()) {
-        log("<TMXMapInfo> cannot read %s", tmxFile.c_str());
+        logError("<TMXMapInfo> cannot read %s", tmxFile.c_str());
         return nullptr;
     }
     return createWithXML(xml, tmxFile);
@@ -442,7 +442,7 @@ std::unique_ptr<TMXMapInfo> TMXMapInfo::createWithXML(const std::string& xml, co
     map->_fileName = tmxFile;
     TMXMapReader reader(*map, tmxFile);
     if (!reader.read(xml)) {
-        log("<TMXMapInfo> %s: %s", tmxFile.c_str(), reader.error().c_str());
+        logError("<TMXMapInfo> %s: %s", tmxFile.c_str(), reader.error().c_str());
         return nullptr;
     }
     return map;

@@ -24,7 +24,7 @@ bool DesktopStorage::apply() const
     std::error_code ec;
     std::filesystem::create_directories(_appDataPath, ec);
     if (ec) {
-        engine::log("<DesktopStorage>cannot create %s: %s", _appDataPath.c_str(), ec.message().c_str());
+        engine::logError("<DesktopStorage>cannot create %s: %s", _appDataPath.c_str(), ec.message().c_str());
         return false;
     }
     MyUtils_setSDCardPath(_sdCardPath, false);
