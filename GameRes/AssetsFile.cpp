@@ -56,7 +56,7 @@ bool CAssetsFile::init(unsigned tag, const std::string& path)
     struct stat status {};
     const bool usable = m_file && fstat(fileno(m_file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
     if (!usable) {
-        engine::log("<CAssetsFile>init error: %d,%s", static_cast<int>(tag), path.c_str());
+        engine::logError("<CAssetsFile>init error: %d,%s", static_cast<int>(tag), path.c_str());
         if (m_file)
             std::fclose(m_file);
         m_file = nullptr;
@@ -90,7 +90,7 @@ bool CAssetsFile::readAt(uint64_t offset, void* dst, size_t size)
 bool CAssetsFile::writeAt(uint64_t offset, const void* src, size_t size)
 {
     if (size == 0 || !seekTo(offset) || std::fwrite(src, 1, size, m_file) != size) {
-        engine::log("<CAssetsFile>write error!");
+        engine::logError("<CAssetsFile>write error!");
         return false;
     }
     return true;
@@ -99,14 +99,14 @@ bool CAssetsFile::writeAt(uint64_t offset, const void* src, size_t size)
 bool CAssetsFile::zeroAt(uint64_t offset, uint64_t size)
 {
     if (size == 0) {
-        engine::log("<CAssetsFile zeroData> zero_size error");
+        engine::logWarning("<CAssetsFile zeroData> zero_size error");
         return false;
     }
     static const unsigned char zeros[64 * 1024] = {};
     for (uint64_t done = 0; done < size;) {
         const size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof zeros, size - done));
         if (!writeAt(offset + done, zeros, chunk)) {
-            engine::log("<CAssetsFile zeroData> wirite error");
+            engine::logError("<CAssetsFile zeroData> wirite error");
             return false;
         }
         done += chunk;
@@ -161,21 +161,21 @@ std::unique_ptr<unsigned char[]> CAssetsFile::read(const FILE_INFO& info, unsign
     // A total beyond the pack cannot be stored in it: the header is damaged, nothing is allocated.
     if (!readAt(info.offset, &first, sizeof first) ||
         (first.hashCode == info.hashCode && first.totalSize > m_packageLen)) {
-        engine::log("<CAssetsFile>read failed:%s", key);
+        engine::logError("<CAssetsFile>read failed:%s", key);
         return nullptr;
     }
     if (first.hashCode != info.hashCode || first.totalSize == 0) {
         if (first.hashCode != info.hashCode)
-            engine::log("<CAssetsFile>read warning:%s -- _header.hashCode != _fileinfo.hash_code", key);
+            engine::logError("<CAssetsFile>read warning:%s -- _header.hashCode != _fileinfo.hash_code", key);
         if (first.totalSize == 0)
-            engine::log("<CAssetsFile>read warning:%s -- _header.total_size <= 0", key);
+            engine::logError("<CAssetsFile>read warning:%s -- _header.total_size <= 0", key);
         return nullptr;
     }
     auto buffer = std::make_unique_for_overwrite<unsigned char[]>(first.totalSize + (text ? 1 : 0));
     if (text)
         buffer[first.totalSize] = 0;
     if (!readChainInto(info, first, buffer.get())) {
-        engine::log("<CAssetsFile>read failed:%s", key);
+        engine::logError("<CAssetsFile>read failed:%s", key);
         return nullptr;
     }
     size = first.totalSize;
@@ -194,7 +194,7 @@ bool CAssetsFile::readChainInto(const FILE_INFO& info, const FILE_HEADER& first,
     uint32_t next = first.nextpos;
     for (uint32_t i = 0; i < first.sectionCount && collected < first.totalSize; ++i) {
         if (next == 0 || next >= m_packageLen) {
-            engine::log("<CAssetsFile>read nextpos <= 0 || nextpos >= m_packageLen");
+            engine::logWarning("<CAssetsFile>read nextpos <= 0 || nextpos >= m_packageLen");
             break;
         }
         FILE_HEADER section;
@@ -222,15 +222,15 @@ unsigned CAssetsFile::getFileLength(const FILE_INFO& info)
     std::lock_guard lock(m_mutex);
     FILE_HEADER first;
     if (!readAt(info.offset, &first, sizeof first)) {
-        engine::log("<CAssetsFile>getFileLength failed:%s", info.key.c_str());
+        engine::logWarning("<CAssetsFile>getFileLength failed:%s", info.key.c_str());
         return 0;
     }
     if (first.hashCode != info.hashCode) {
-        engine::log("<CAssetsFile>getFileLength error:%s -- hashCode diff", info.key.c_str());
+        engine::logWarning("<CAssetsFile>getFileLength error:%s -- hashCode diff", info.key.c_str());
         return 0;
     }
     if (first.totalSize == 0) {
-        engine::log("<CAssetsFile>getFileLength error:%s -- total_size < 0", info.key.c_str());
+        engine::logWarning("<CAssetsFile>getFileLength error:%s -- total_size < 0", info.key.c_str());
         return 0;
     }
     return first.totalSize;
@@ -241,7 +241,7 @@ bool CAssetsFile::add(FILE_HEADER& header, const unsigned char* data)
     std::lock_guard lock(m_mutex);
     const uint64_t end = m_packageLen;
     if (!m_file || end + kHeaderSize + header.totalSize > kMaxPackLength) {
-        engine::log("<CAssetsFile>write error!");
+        engine::logError("<CAssetsFile>write error!");
         return false;
     }
     header.pos = static_cast<uint32_t>(end);
@@ -310,17 +310,17 @@ bool CAssetsFile::update(const FILE_INFO& info, const FILE_HEADER& header, const
     Rewrite job{info, {}, {}, header, data};
     switch (loadChain(info, job.first, job.rest)) {
     case ChainFault::None: break;
-    case ChainFault::TagMismatch: engine::log("<CAssetsFile update> tag n/a"); return false;
-    case ChainFault::ReadFailed: engine::log("<CAssetsFile update>ERROR read failed:%s", key); return false;
-    case ChainFault::HashMismatch: engine::log("<CAssetsFile update>ERROR:%s ,hashCode n/a", key); return false;
-    case ChainFault::SizeZero: engine::log("<CAssetsFile update>ERROR:%s , size <= 0", key); return false;
-    case ChainFault::SectionInfo: engine::log("<CAssetsFile update>section info: %s ", key); return false;
-    case ChainFault::SectionHash: engine::log("<CAssetsFile update>section hashcode: %s ", key); return false;
-    case ChainFault::SectionPosOrLen: engine::log("<CAssetsFile update>section pos or len: %s ", key); return false;
+    case ChainFault::TagMismatch: engine::logWarning("<CAssetsFile update> tag n/a"); return false;
+    case ChainFault::ReadFailed: engine::logWarning("<CAssetsFile update>ERROR read failed:%s", key); return false;
+    case ChainFault::HashMismatch: engine::logWarning("<CAssetsFile update>ERROR:%s ,hashCode n/a", key); return false;
+    case ChainFault::SizeZero: engine::logWarning("<CAssetsFile update>ERROR:%s , size <= 0", key); return false;
+    case ChainFault::SectionInfo: engine::logWarning("<CAssetsFile update>section info: %s ", key); return false;
+    case ChainFault::SectionHash: engine::logWarning("<CAssetsFile update>section hashcode: %s ", key); return false;
+    case ChainFault::SectionPosOrLen: engine::logWarning("<CAssetsFile update>section pos or len: %s ", key); return false;
     }
     // An empty file cannot be read back from a pack, so it is never stored.
     if (header.totalSize == 0) {
-        engine::log("<CAssetsFile update>ERROR:%s , size <= 0", key);
+        engine::logWarning("<CAssetsFile update>ERROR:%s , size <= 0", key);
         return false;
     }
     const bool ok = rewrite(job);
@@ -361,7 +361,7 @@ bool CAssetsFile::rewriteInChain(const Rewrite& job)
     for (const Section& section : job.rest)
         capacity += section.header.length;
     if (capacity < size) {
-        engine::log("<CAssetsFile update>section pos or len: %s ", job.info.key.c_str());
+        engine::logWarning("<CAssetsFile update>section pos or len: %s ", job.info.key.c_str());
         return false;
     }
     FILE_HEADER first = job.first;
@@ -410,14 +410,14 @@ bool CAssetsFile::rewriteWithNewSection(const Rewrite& job)
     uint64_t placedBefore = firstLength;
     for (const Section& section : job.rest) {
         if (section.header.length >= size - placedBefore) {
-            engine::log("<CAssetsFile update>DEBUG ERROR 2");
+            engine::logError("<CAssetsFile update>DEBUG ERROR 2");
             return false;
         }
         placedBefore += section.header.length;
     }
     const uint64_t end = m_packageLen;
     if (end + kHeaderSize + (size - placedBefore) > kMaxPackLength) {
-        engine::log("<CAssetsFile>write error!");
+        engine::logError("<CAssetsFile>write error!");
         return false;
     }
     FILE_HEADER first = job.first;

@@ -4,7 +4,7 @@
 #include "GameRes/AssetsTagMgr.h"
 
 #include "engine/base/Log.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 
 #include <filesystem>
 #include <mutex>
@@ -45,15 +45,18 @@ bool CAssetsFileMgr::init(const std::string& assetsFolder)
     m_assetsPath = assetsFolder;
     closeAll();
     if (!loadRecordData()) {
-        engine::log("<CAssetsFileMgr ERROR>loadRecordData failed");
+        // Before the first installation there are no packs yet: that is no fault.
+        const bool installed = !m_assetsPath.empty() && std::filesystem::exists(pathOf(assets::kRecordFile));
+        engine::logText("<CAssetsFileMgr ERROR>loadRecordData failed",
+                        installed ? engine::LogLevel::Error : engine::LogLevel::Info);
         return false;
     }
     if (!loadTagData()) {
-        engine::log("<CAssetsFileMgr ERROR>loadTagData failed");
+        engine::logError("<CAssetsFileMgr ERROR>loadTagData failed");
         return false;
     }
     if (!CAssetsTagMgr::instance().init(assetsFolder)) {
-        engine::log("<CAssetsFileMgr ERROR>AssetsTagMgr init failed");
+        engine::logError("<CAssetsFileMgr ERROR>AssetsTagMgr init failed");
         return false;
     }
     m_init = true;
@@ -107,7 +110,7 @@ bool CAssetsFileMgr::getInitState() const
 {
     std::shared_lock lock(m_tableMutex);
     if (!m_init)
-        engine::log("<CAssetsFileMgr ERROR>no init");
+        engine::logWarning("<CAssetsFileMgr ERROR>no init");
     return m_init;
 }
 
@@ -194,12 +197,12 @@ void CAssetsFileMgr::getFileInfo(const std::string& key, FILE_INFO& info) const
 std::unique_ptr<unsigned char[]> CAssetsFileMgr::readInfo(const FILE_INFO& info, unsigned& size, bool text) const
 {
     if (info.tag == 0) {
-        engine::log("<CAssetsFileMgr ERROR>getAssetsFile assets_file_tag is 0");
+        engine::logError("<CAssetsFileMgr ERROR>getAssetsFile assets_file_tag is 0");
         return nullptr;
     }
     const auto pack = packOf(static_cast<int>(info.tag));
     if (!pack) {
-        engine::log("<CAssetsFileMgr ERROR readFileData> assetsFilePrt is nullptr");
+        engine::logError("<CAssetsFileMgr ERROR readFileData> assetsFilePrt is nullptr");
         return nullptr;
     }
     return pack->read(info, size, text);
@@ -235,19 +238,19 @@ bool CAssetsFileMgr::addFileUnlocked(FILE_HEADER& header, const unsigned char* d
 {
     const auto pack = packOf(1);
     if (!pack) {
-        engine::log("<CAssetsFileMgr ERROR>addFileData assetsFilePrt is nullptr");
+        engine::logError("<CAssetsFileMgr ERROR>addFileData assetsFilePrt is nullptr");
         return false;
     }
     // A record the next start would refuse makes the whole record file unusable: never write one.
     if (key.size() > assets::kMaxRecordKeyLength || assets::hashCode(key) != header.hashCode) {
-        engine::log("<CAssetsFileMgr ERROR>addFileData bad key:%s", key.c_str());
+        engine::logError("<CAssetsFileMgr ERROR>addFileData bad key:%s", key.c_str());
         return false;
     }
     if (!pack->add(header, data))
         return false;
     // Without its record the stored copy is lost at the next start: that is a failed addition.
     if (!assets::appendRecordToFile(pathOf(assets::kRecordFile), 1, header.pos, key)) {
-        engine::log("<CAssetsFileMgr ERROR>addFileData record not written:%s", key.c_str());
+        engine::logError("<CAssetsFileMgr ERROR>addFileData record not written:%s", key.c_str());
         return false;
     }
     m_fileInfos.insert_or_assign(header.hashCode, FILE_INFO{header.hashCode, header.pos, 1, key});
@@ -290,7 +293,7 @@ bool CAssetsFileMgr::loadSizeListUnlocked()
         return false;
     const auto bytes = assets::readWholeFile(path);
     if (!bytes) {
-        engine::log("<CAssetsFileMgr::loadSizeListData>error: sizelist file");
+        engine::logError("<CAssetsFileMgr::loadSizeListData>error: sizelist file");
         return false;
     }
     m_sizeList = assets::parseSizeList(bytes->data(), bytes->size());
@@ -368,7 +371,7 @@ std::vector<int> CAssetsFileMgr::getAllDownloadAssetsTag(int& count) const
         if (packOf(tag))
             continue;
         if (static_cast<int>(tags.size()) >= count) {
-            engine::log("<CAssetsFileMgr ERROR>getAllDownloadAssetsTag");
+            engine::logError("<CAssetsFileMgr ERROR>getAllDownloadAssetsTag");
             break;
         }
         tags.push_back(tag);

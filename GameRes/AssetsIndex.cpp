@@ -3,6 +3,7 @@
 #include "FrameWork/FW_Util/DataReadBuff.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
@@ -82,9 +83,11 @@ bool appendRecordToFile(const std::string& path, uint32_t tag, uint32_t pos, con
     return std::fflush(file.get()) == 0 && written;
 }
 
-bool parseRecords(const uint8_t* data, size_t size, FileTable& table)
+bool parseRecords(const uint8_t* data, size_t size, FileTable& table, size_t* whole)
 {
     CDataReadBuff in = readerOf(data, size);
+    if (whole)
+        *whole = 0;
     while (in.GetRemainSize() > sizeof(SIMPLE_HEADER)) {
         SIMPLE_HEADER header;
         in.Read(&header, sizeof header, 1);
@@ -95,8 +98,48 @@ bool parseRecords(const uint8_t* data, size_t size, FileTable& table)
         if (hashCode(key) != header.hashCode)
             return false;
         table.insert_or_assign(header.hashCode, FILE_INFO{header.hashCode, header.pos, header.tag, std::move(key)});
+        if (whole)
+            *whole = in.GetPos();
     }
     return true;
+}
+
+std::optional<std::vector<UpdateMd5>> parseUpdateMd5(const uint8_t* data, size_t size)
+{
+    std::vector<UpdateMd5> records;
+    CDataReadBuff in = readerOf(data, size);
+    while (in.GetRemainSize() >= 8) {
+        UpdateMd5 record;
+        uint32_t length = 0;
+        in.PopValue(record.hashCode);
+        in.PopValue(length);
+        if (length > kMaxUpdateMd5Length || length > in.GetRemainSize())
+            return std::nullopt;
+        record.md5.assign(reinterpret_cast<const char*>(in.GetRemainPtr()), length);
+        in.Seek(length, 1);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::vector<FileListRecord> parseFileList(const std::string& list)
+{
+    std::vector<FileListRecord> records;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find('#', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string record = list.substr(start, end - start);
+        start = end + 1;
+        const size_t star = record.find('*');
+        if (star == std::string::npos)
+            continue;
+        FileListRecord entry{record.substr(0, star)};
+        std::from_chars(record.data() + star + 1, record.data() + record.size(), entry.size);
+        records.push_back(std::move(entry));
+    }
+    return records;
 }
 
 SizeList parseSizeList(const uint8_t* data, size_t size)

@@ -48,7 +48,9 @@ bool appendRecordToFile(const std::string& path, uint32_t tag, uint32_t pos, con
 
 // Records into the table, a later record of a hash replacing an earlier one. False (the table
 // then holds what came before the fault) when a key is too long, cut short or has a wrong hash.
-bool parseRecords(const uint8_t* data, size_t size, FileTable& table);
+// A trailing fragment of a header's size or less is ignored; `whole` receives the bytes the
+// whole records take.
+bool parseRecords(const uint8_t* data, size_t size, FileTable& table, size_t* whole = nullptr);
 // One entry per 8 bytes; a shorter trailing fragment is ignored.
 SizeList parseSizeList(const uint8_t* data, size_t size);
 TagList parseTagList(const uint8_t* data, size_t size);
@@ -56,6 +58,24 @@ TagList parseTagList(const uint8_t* data, size_t size);
 bool parseSubPackTable(const uint8_t* data, size_t size, SubPackTable& table);
 // The 32-character digests of packs 2 up to maxTag, as far as the data holds them.
 std::map<int, std::string> parseSubPackMd5(const uint8_t* data, size_t size, int maxTag);
+
+// An update's expected MD5 of an installed file.
+struct UpdateMd5 {
+    uint32_t hashCode = 0;
+    std::string md5;
+};
+constexpr uint32_t kMaxUpdateMd5Length = 63;
+// The records of pack_update_md5.bin in file order; nothing when a record is damaged (a text
+// longer than 63 characters or cut short). A trailing fragment shorter than 8 bytes is ignored.
+std::optional<std::vector<UpdateMd5>> parseUpdateMd5(const uint8_t* data, size_t size);
+
+// The application package's FileList.txt: "name*size#" records, every character up to the '#'
+// belonging to one; records without '*' are dropped.
+struct FileListRecord {
+    std::string name;
+    uint64_t size = 0;
+};
+std::vector<FileListRecord> parseFileList(const std::string& list);
 
 // Writers: each appends one record in the layout its parser reads.
 void appendRecord(CDataWriteBuff& out, uint32_t tag, uint32_t pos, const std::string& key);

@@ -87,7 +87,7 @@ bool CAssetsTagMgr::saveAssetsTagData()
     auto& files = engine::FileUtils::getInstance();
     const std::string resourceFolder = files.isPackageArchive() ? std::string() : files.getPackagePath();
     if (resourceFolder.empty()) {
-        engine::log("<CAssetsTagMgr> save failed: no resource folder");
+        engine::logError("<CAssetsTagMgr> save failed: no resource folder");
         return false;
     }
     m_basePath = (std::filesystem::path(resourceFolder) / "QELTTest/assets/").string();
@@ -95,7 +95,7 @@ bool CAssetsTagMgr::saveAssetsTagData()
     std::filesystem::create_directories(m_basePath, ignored);
     const assets::Bytes bytes = assets::encodeSubPackTable(m_table);
     if (!files.writeDataToFile(bytes, m_basePath + assets::kSubPackFile)) {
-        engine::log("<CAssetsTagMgr> save failed:%s", m_basePath.c_str());
+        engine::logError("<CAssetsTagMgr> save failed:%s", m_basePath.c_str());
         return false;
     }
     engine::log("save ok");

@@ -1,6 +1,6 @@
 #include "GameRes/AssetsUpdate.h"
 
-#include "FrameWork/FW_Loader/CAssetsUpdateDelegate.h"
+#include "GameRes/AssetsUpdateDelegate.h"
 #include "FrameWork/FW_Util/DataReadBuff.h"
 #include "FrameWork/FW_Util/Md5Util.h"
 #include "GameRes/AssetsFileMgr.h"
@@ -18,7 +18,6 @@ namespace {
 // Ended only by destroyInstance(): at exit, managers still reach each other while they go.
 CAssetsUpdate* g_update = nullptr;
 
-constexpr size_t kMd5RecordHead = 8;
 
 // The update pack, read-only; no read runs past its end, so a cut-short pack is a short read and
 // a damaged size never makes a huge allocation.
@@ -76,16 +75,16 @@ bool readUpdateFile(UpdatePack& pack, const UPDATE_RECORD& record, bool dataAfte
                     std::vector<unsigned char>& data)
 {
     if (!pack.read(record.offset, &header, sizeof header)) {
-        engine::log("<CAssetsUpdate ERROR>read header failed:%s", record.key.c_str());
+        engine::logError("<CAssetsUpdate ERROR>read header failed:%s", record.key.c_str());
         return false;
     }
     if (!isSingleSectionOf(header, record.hashCode)) {
-        engine::log("<CAssetsUpdate ERROR>bad header:%s", record.key.c_str());
+        engine::logError("<CAssetsUpdate ERROR>bad header:%s", record.key.c_str());
         return false;
     }
     const uint64_t dataOffset = uint64_t(dataAfterOwnPos ? header.pos : record.offset) + sizeof header;
     if (!pack.readData(dataOffset, header.totalSize, data)) {
-        engine::log("<CAssetsUpdate ERROR>read data failed:%s", record.key.c_str());
+        engine::logError("<CAssetsUpdate ERROR>read data failed:%s", record.key.c_str());
         return false;
     }
     return true;
@@ -124,7 +123,7 @@ void CAssetsUpdate::start()
     CAssetsFileMgr& packs = CAssetsFileMgr::instance();
     // Nothing could be installed, and the checksum step would find nothing to check.
     if (!packs.getInitState()) {
-        engine::log("<CAssetsUpdate ERROR>the packs are not open");
+        engine::logError("<CAssetsUpdate ERROR>the packs are not open");
         onError();
         return;
     }
@@ -145,12 +144,12 @@ bool CAssetsUpdate::loadRecordData()
     const std::string path = updateFilePath(assets::kUpdateRecordFile);
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored)) {
-        engine::log("<CAssetsUpdate ERROR>cannot open %s", path.c_str());
+        engine::logError("<CAssetsUpdate ERROR>cannot open %s", path.c_str());
         return false;
     }
     const auto bytes = assets::readWholeFile(path);
     if (!bytes || bytes->size() > UINT32_MAX) {
-        engine::log(" CAssetsUpdate  loadRecordData error: recordBuff m_fread error");
+        engine::logError(" CAssetsUpdate  loadRecordData error: recordBuff m_fread error");
         return false;
     }
     CDataReadBuff buff(bytes->data(), static_cast<unsigned>(bytes->size()));
@@ -158,17 +157,17 @@ bool CAssetsUpdate::loadRecordData()
         SIMPLE_HEADER header;
         buff.PopValue(header);
         if (header.nameLength > kMaxKeyLength) {
-            engine::log("CAssetsUpdate  loadRecordData error : name_size too big");
+            engine::logError("CAssetsUpdate  loadRecordData error : name_size too big");
             return false;
         }
         if (buff.GetRemainSize() < header.nameLength) {
-            engine::log("CAssetsUpdate  loadRecordData error : GetRemainSize < name_size");
+            engine::logError("CAssetsUpdate  loadRecordData error : GetRemainSize < name_size");
             return false;
         }
         std::string key(reinterpret_cast<const char*>(buff.GetRemainPtr()), header.nameLength);
         buff.Seek(header.nameLength, 1);
         if (assets::hashCode(key) != header.hashCode) {
-            engine::log("CAssetsUpdate  loadRecordData error :hash_code");
+            engine::logError("CAssetsUpdate  loadRecordData error :hash_code");
             return false;
         }
         engine::log("CAssetsUpdate::loadData -%s", key.c_str());
@@ -182,7 +181,7 @@ bool CAssetsUpdate::installRecords()
 {
     UpdatePack pack;
     if (!pack.open(updateFilePath(assets::kUpdatePackFile))) {
-        engine::log("<CAssetsUpdate ERROR>open update file failed");
+        engine::logError("<CAssetsUpdate ERROR>open update file failed");
         return false;
     }
     for (const auto& [hash, record] : m_records) {
@@ -200,30 +199,24 @@ void CAssetsUpdate::checkMd5()
 {
     const auto bytes = assets::readWholeFile(updateFilePath(assets::kUpdateMd5File));
     if (!bytes || bytes->size() > UINT32_MAX) {
-        engine::log("<CAssetsUpdate>cannot open md5 file");
+        engine::logError("<CAssetsUpdate>cannot open md5 file");
         onError();
         return;
     }
-    CDataReadBuff buff(bytes->data(), static_cast<unsigned>(bytes->size()));
-    while (buff.GetRemainSize() >= kMd5RecordHead) {
-        uint32_t hash = 0;
-        uint32_t length = 0;
-        buff.PopValue(hash);
-        buff.PopValue(length);
-        if (length > kMaxMd5TextLength || length > buff.GetRemainSize()) {
-            engine::log("<CAssetsUpdate>md5 file damaged");
-            onError();
-            return;
-        }
-        const std::string expected(reinterpret_cast<const char*>(buff.GetRemainPtr()), length);
-        buff.Seek(length, 1);
+    const auto records = assets::parseUpdateMd5(bytes->data(), bytes->size());
+    if (!records) {
+        engine::logError("<CAssetsUpdate>md5 file damaged");
+        onError();
+        return;
+    }
+    for (const assets::UpdateMd5& record : *records) {
         unsigned size = 0;
-        const auto stored = CAssetsFileMgr::instance().readFileData(hash, size, false);
+        const auto stored = CAssetsFileMgr::instance().readFileData(record.hashCode, size, false);
         if (!stored || size == 0)
             continue;
-        if (CMd5Util::GetMd5CodeByDataBuff(stored.get(), size) != expected) {
-            engine::log("<CAssetsUpdate>MD5 check error: %u,%s", hash, keyOf(hash).c_str());
-            addFailedFile(hash);
+        if (CMd5Util::GetMd5CodeByDataBuff(stored.get(), size) != record.md5) {
+            engine::logWarning("<CAssetsUpdate>MD5 check error: %u,%s", record.hashCode, keyOf(record.hashCode).c_str());
+            addFailedFile(record.hashCode);
         }
     }
     if (m_failedFiles.empty()) {
@@ -264,7 +257,7 @@ bool CAssetsUpdate::appendFailedFiles()
 {
     UpdatePack pack;
     if (!pack.open(updateFilePath(assets::kUpdatePackFile))) {
-        engine::log("<CAssetsUpdate ERROR>open update file failed");
+        engine::logError("<CAssetsUpdate ERROR>open update file failed");
         return false;
     }
     for (uint32_t hash : m_failedFiles) {

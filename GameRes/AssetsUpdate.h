@@ -21,7 +21,6 @@ struct UPDATE_RECORD {
 class CAssetsUpdate {
 public:
     static constexpr uint32_t kMaxKeyLength = 511;
-    static constexpr uint32_t kMaxMd5TextLength = 63;
 
     static CAssetsUpdate& instance();
     static void destroyInstance();

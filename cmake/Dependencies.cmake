@@ -18,8 +18,10 @@ pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
-# The free font that labels fall back on (fonts-dejavu-core); the demo package ships a copy.
-find_file(GC_DEFAULT_FONT_FILE DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED NO_DEFAULT_PATH)
+# The packaged font: WenQuanYi Micro Hei (fonts-wqy-microhei), free, with Latin and CJK glyphs, so
+# the Chinese item names and dialogue of the games render. Labels fall back on it; the demo package
+# ships a copy.
+find_file(GC_PACKAGED_FONT_FILE wqy-microhei.ttc PATHS /usr/share/fonts/truetype/wqy REQUIRED NO_DEFAULT_PATH)
 
 find_library(TOLUAPP_LIBRARY NAMES tolua++5.1 REQUIRED)
 find_path(TOLUAPP_INCLUDE_DIR tolua++.h REQUIRED)

@@ -9,7 +9,8 @@ packages=(
   zlib1g-dev rapidjson-dev libpugixml-dev libpng-dev libjpeg62-turbo-dev libzip-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libsdl2-mixer-dev libvorbis-dev libmp3lame-dev
-  libfreetype-dev fonts-dejavu-core
+  libasound2-dev
+  libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   libcurl4-openssl-dev ca-certificates libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmsgpack-dev
   default-jdk-headless

@@ -46,18 +46,20 @@ bool CGameApp::Init()
     CSoundMgr::instance();
     CLuaErrorUtil::instance()->init();
     CNetManager::Instance()->Init();
-    runScript("assets/script/launcher.lua");
+    _launcherRan = runScript("assets/script/launcher.lua");
     return true;
 }
 
-void CGameApp::runScript(const char* path)
+bool CGameApp::runScript(const char* path)
 {
     const std::string fullPath = engine::FileUtils::getInstance().fullPathForFilename(path);
     if (fullPath.empty()) {
-        engine::log("<CGameApp> no script %s", path);
-        return;
+        engine::logError("<CGameApp> no script %s", path);
+        return false;
     }
-    engine::LuaEngine::getInstance()->executeScriptFile(fullPath);
+    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+    stack->executeScriptFile(fullPath);
+    return !stack->lastCallFailed();
 }
 
 void CGameApp::BindLua(lua_State* L) { registerScriptModules(L); }

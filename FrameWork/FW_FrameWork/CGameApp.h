@@ -17,10 +17,16 @@ public:
     void BindLua(lua_State* L) override;
     void touchBegan(const Touches& touches) override;
     void touchEnded(const Touches& touches) override;
+    // Whether the launcher script ran to its end at start-up (the host reports a game that
+    // never started).
+    bool launcherRan() const { return _launcherRan; }
 
 private:
     // The first touch of the event, truncated to whole view units and turned into a world point,
     // to every handler of the map.
     static void dispatchTouch(const Touches& touches, const HandlerMap& handlers);
-    static void runScript(const char* path);
+    // False when the script is missing or failed.
+    static bool runScript(const char* path);
+
+    bool _launcherRan = false;
 };

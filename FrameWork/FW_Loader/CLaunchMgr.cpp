@@ -2,13 +2,14 @@
 
 #include "FrameWork/FW_Loader/CVersionMgr.h"
 #include "engine/script/ScriptCall.h"
+#include "GameRes/AssetsIndex.h"
 #include "GameRes/AssetsUtils.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/PackageArchive.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 #include "platform/android/RVNativeJava.h"
 
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int64_t kResultDelayMs = 50;
 constexpr int64_t kExitDelayMs = 500;
-// A local pack this much smaller than the package's is an older one.
-constexpr uint64_t kPackShrinkLimit = 1000000;
 constexpr const char* kDashes = "----------------------------------------";
 
 // Ended only by destroyInstance(): at exit, managers still reach each other while they go.
@@ -57,32 +56,6 @@ private:
     std::string _folder;
     std::shared_ptr<engine::PackageArchive> _archive;
 };
-
-struct FileListRecord {
-    std::string name;
-    uint64_t size = 0;
-};
-
-// "name*size#" records, every character up to the '#' belonging to one; records without '*' are dropped.
-std::vector<FileListRecord> parseFileList(const std::string& list)
-{
-    std::vector<FileListRecord> records;
-    size_t start = 0;
-    while (start < list.size()) {
-        size_t end = list.find('#', start);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string record = list.substr(start, end - start);
-        start = end + 1;
-        const size_t star = record.find('*');
-        if (star == std::string::npos)
-            continue;
-        FileListRecord entry{record.substr(0, star)};
-        std::from_chars(record.data() + star + 1, record.data() + record.size(), entry.size);
-        records.push_back(std::move(entry));
-    }
-    return records;
-}
 
 // Size of a regular file, nothing when there is none.
 std::optional<uint64_t> localFileSize(const std::string& path)
@@ -173,7 +146,7 @@ bool CLaunchMgr::checkFileList()
     const PackageFiles package(m_apkPath);
     const std::string assetsPath = MyUtils_getAssetsPath();
     bool needed = false;
-    for (const FileListRecord& record : parseFileList(list)) {
+    for (const assets::FileListRecord& record : assets::parseFileList(list)) {
         if (!contains(record.name, ".bin"))
             continue;
         const bool inPackage = package.has("assets/" + record.name);
@@ -185,13 +158,15 @@ bool CLaunchMgr::checkFileList()
             if (inPackage) {
                 needed = true;
             } else if (isPack) {
-                engine::log("Check Assets Error:cannot find %s in apk(1)", record.name.c_str());
+                engine::logError("Check Assets Error:cannot find %s in apk(1)", record.name.c_str());
                 m_state = LAUNCH_CANNOT_INSTALL;
                 return false;
             }
-        } else if (isPack && record.size > *localSize + kPackShrinkLimit) {
+        } else if (isPack && *localSize < record.size) {
+            // Packs only grow (updates append to them): one smaller than the package's is damaged
+            // or cut short, whatever the difference.
             if (!inPackage) {
-                engine::log("Check Assets Error: cannot find %s in apk(2)", record.name.c_str());
+                engine::logError("Check Assets Error: cannot find %s in apk(2)", record.name.c_str());
                 m_state = LAUNCH_CANNOT_INSTALL;
                 return false;
             }

@@ -1,7 +1,7 @@
 #pragma once
 // Hands the end of an update installation to a script callback: 1 for success, 9 for an error.
 
-#include "FrameWork/FW_Loader/CAssetsUpdateDelegate.h"
+#include "GameRes/AssetsUpdateDelegate.h"
 
 class CUpdateFileDel : public CAssetsUpdateDelegate {
 public:

@@ -5,7 +5,7 @@
 #include "GameRes/AssetsPackSetWriter.h"
 #include "GameRes/AssetsUpdate.h"
 #include "engine/base/Log.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 
 #include <algorithm>
 

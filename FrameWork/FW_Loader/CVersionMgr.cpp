@@ -5,7 +5,7 @@
 #include "GameRes/AssetsIndex.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 
 #include <algorithm>
 #include <cstdio>

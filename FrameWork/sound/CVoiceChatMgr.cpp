@@ -6,7 +6,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 #include "platform/android/RVNativeJava.h"
 
@@ -150,7 +150,11 @@ std::string CVoiceChatMgr::GetRecordDir()
 CStreamBuff* CVoiceChatMgr::getRecordStreamBuff(const std::string& path)
 {
     const auto& files = engine::FileUtils::getInstance();
-    const std::string fullPath = files.fullPathForFilename(path);
+    // A relative name is first the file saveStreamBuff wrote under it, in the record folder;
+    // other names (packaged voices) are found by the file utilities.
+    const std::string recorded = fs::path(path).is_absolute() ? std::string() : recordFolderFile(path);
+    const std::string fullPath =
+        !recorded.empty() && files.isFileExist(recorded) ? recorded : files.fullPathForFilename(path);
     if (fullPath.empty() || !files.isFileExist(fullPath)) {
         engine::log("<CVoiceChatMgr>getRecordStreamBuff: cannot open %s", path.c_str());
         return nullptr;
@@ -185,15 +189,23 @@ void CVoiceChatMgr::Destroy()
 }
 
 // Names of voice files may come from other players, so no name may reach outside the folder.
-std::string CVoiceChatMgr::recordFilePath(const std::string& path, const char* operation)
+std::string CVoiceChatMgr::recordFolderFile(const std::string& path)
 {
     const fs::path folder = resolvedPath(GetRecordDir());
     const fs::path given(path);
     const fs::path file = resolvedPath(given.is_absolute() ? given : fs::path(GetRecordDir()) / given);
-    if (folder.empty() || file.empty() || !isInsideFolder(file, folder)) {
-        engine::log("<CVoiceChatMgr>%s: %s is not a file of the record folder %s", operation, path.c_str(),
+    if (folder.empty() || file.empty() || !isInsideFolder(file, folder))
+        return {};
+    return file.string();
+}
+
+std::string CVoiceChatMgr::recordFilePath(const std::string& path, const char* operation)
+{
+    std::string file = recordFolderFile(path);
+    if (file.empty()) {
+        engine::logWarning("<CVoiceChatMgr>%s: %s is not a file of the record folder %s", operation, path.c_str(),
                     m_sRecordDir.c_str());
         return {};
     }
-    return file.string();
+    return file;
 }

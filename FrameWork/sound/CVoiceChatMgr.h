@@ -65,6 +65,8 @@ private:
     CVoiceChatMgr();
     // The path inside the record folder, or "" (logged) when it leads out of it.
     std::string recordFilePath(const std::string& path, const char* operation);
+    // The file of the record folder a name stands for, or empty (quietly) when it lies outside.
+    std::string recordFolderFile(const std::string& path);
 
     int recordHandler = -1;
     int voiceId = -1;

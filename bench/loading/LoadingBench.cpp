@@ -18,7 +18,7 @@
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "tests/engine/resources/ResourceFixtures.h"
 
 #include <benchmark/benchmark.h>

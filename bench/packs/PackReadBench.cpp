@@ -6,7 +6,7 @@
 #include "GameRes/AssetsUtils.h"
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 
 #include <benchmark/benchmark.h>
 

@@ -73,6 +73,8 @@ public:
 
     // Whole-file reads of a name or full path; empty when missing or unreadable.
     Data getDataFromFile(const std::string& path) const;
+    // The same, telling a file that cannot be read (nothing) from an empty one.
+    std::optional<Data> readFile(const std::string& path) const { return readWhole(path, false); }
     std::string getStringFromFile(const std::string& path) const;
 
     // Writes go to the file system; a relative path is taken inside the writable folder. The file

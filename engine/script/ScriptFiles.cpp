@@ -4,15 +4,22 @@
 
 namespace engine {
 
-std::optional<ScriptFile> readScriptFile(const std::string& name)
+ScriptFile readScriptFile(const std::string& name)
 {
     // Through the file utilities, so packed and downloaded scripts load like packaged ones.
     const FileUtils& files = FileUtils::getInstance();
-    std::string fullPath = files.fullPathForFilename(name);
-    if (fullPath.empty() || !files.isFileExist(name))
-        return std::nullopt;
-    const Data bytes = files.getDataFromFile(fullPath);
-    return ScriptFile{std::move(fullPath), std::string(bytes.begin(), bytes.end())};
+    ScriptFile script;
+    script.fullPath = files.fullPathForFilename(name);
+    if (script.fullPath.empty() || !files.isFileExist(name))
+        return script;
+    const auto bytes = files.readFile(script.fullPath);
+    if (!bytes) {
+        script.status = ScriptFile::Status::Unreadable;
+        return script;
+    }
+    script.status = ScriptFile::Status::Read;
+    script.bytes.assign(bytes->begin(), bytes->end());
+    return script;
 }
 
 } // namespace engine

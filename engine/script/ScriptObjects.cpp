@@ -116,7 +116,7 @@ bool pushUsertype(lua_State* L, void* object, const char* className)
     const bool declared = lua_istable(L, -1);
     lua_pop(L, 1);
     if (!declared) {
-        log("<LuaStack>no script class '%s' to push an object as", className);
+        logWarning("<LuaStack>no script class '%s' to push an object as", className);
         return false;
     }
     tolua_pushusertype(L, object, className);
@@ -141,7 +141,7 @@ void openObjectTracking(lua_State* L)
 {
     // One VM tracks at a time: the destroy hook is process-wide.
     if (g_hookThread)
-        log("<LuaStack>object tracking moves to a new VM; objects of the old one are no longer tracked");
+        logWarning("<LuaStack>object tracking moves to a new VM; objects of the old one are no longer tracked");
     lua_pushlightuserdata(L, const_cast<char*>(&kTrackedKey));
     lua_newtable(L);
     lua_newtable(L);
@@ -175,14 +175,14 @@ void pushTrackedObject(lua_State* L, Ref* object, void* typed, const char* class
 {
     if (!object || !typed || !className) {
         if (object)
-            log("<LuaStack>no script class for an object of type %s", typeid(*object).name());
+            logWarning("<LuaStack>no script class for an object of type %s", typeid(*object).name());
         lua_pushnil(L);
         return;
     }
     pushTrackedTable(L);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        log("<LuaStack>object of class '%s' pushed to a VM that does not track objects", className);
+        logWarning("<LuaStack>object of class '%s' pushed to a VM that does not track objects", className);
         lua_pushnil(L);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Finds the font file for a font name and keeps one glyph atlas per font file and pixel size.
-// Names the game uses but does not ship (for example "Arial") fall back to the packaged free font.
+// Names the game uses but does not ship (for example "Arial", or the Chinese system fonts its texts
+// were written for) fall back to the packaged free font, which has CJK glyphs.
 
 #include "engine/base/Ref.h"
 #include "engine/text/FontAtlas.h"
@@ -16,7 +17,7 @@ class FontAtlasCache {
 public:
     // The packaged font, looked up through the file utilities (the package, its search paths and
     // the asset packs).
-    static constexpr const char* DEFAULT_FONT = "fonts/DejaVuSans.ttf";
+    static constexpr const char* DEFAULT_FONT = "fonts/wqy-microhei.ttc";
 
     static FontAtlasCache& getInstance();
     // Drops every atlas (the director calls it while the GL context still lives).

@@ -93,7 +93,7 @@ void TMXLayer::reportUndrawableTiles() const
             ++undrawable;
     }
     if (undrawable > 0)
-        log("<TMXLayer> layer '%s': %zu tiles name no tile of a tileset picture and are not drawn", _name.c_str(),
+        logWarning("<TMXLayer> layer '%s': %zu tiles name no tile of a tileset picture and are not drawn", _name.c_str(),
             undrawable);
 }
 
@@ -147,13 +147,13 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& cell, uint32_t flags)
 {
     size_t index = 0;
     if (!cellIndex(cell, index)) {
-        log("<TMXLayer> setTileGID: cell (%g, %g) is outside layer '%s'", double(cell.x), double(cell.y),
+        logWarning("<TMXLayer> setTileGID: cell (%g, %g) is outside layer '%s'", double(cell.x), double(cell.y),
             _name.c_str());
         return;
     }
     gid &= TMX_TILE_GID_MASK;
     if (gid != 0 && !namesATile(gid)) {
-        log("<TMXLayer> setTileGID: gid %u names no tile of the tilesets of layer '%s'", gid, _name.c_str());
+        logWarning("<TMXLayer> setTileGID: gid %u names no tile of the tilesets of layer '%s'", gid, _name.c_str());
         return;
     }
     const uint32_t stored = gid == 0 ? 0 : gid | (flags & TMX_TILE_FLIPPED_ALL);

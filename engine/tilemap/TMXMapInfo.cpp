@@ -176,7 +176,7 @@ bool TMXMapReader::readChildren(const pugi::xml_node& parent, const GroupState& 
         else if (name == "group")
             ok = readChildren(child, inside(group, child), depth + 1);
         else if (name == "imagelayer")
-            log("<TMXMapInfo> %s: image layer '%s' is not drawn", _map._fileName.c_str(),
+            logWarning("<TMXMapInfo> %s: image layer '%s' is not drawn", _map._fileName.c_str(),
                 child.attribute("name").as_string());
         if (!ok)
             return false;
@@ -193,7 +193,7 @@ bool TMXMapReader::readTileset(const pugi::xml_node& node)
     if (firstGid == 0 || firstGid > TMX_TILE_GID_MASK)
         return fail("a tileset has no valid firstgid");
     const std::string source = node.attribute("source").as_string();
-    const bool ok = source.empty() ? readTilesetBody(node, TMXReferencePath::rootFolder(), tileset)
+    const bool ok = source.empty() ? readTilesetBody(node, _paths.mapFolder(), tileset)
                                    : readExternalTileset(source, tileset);
     if (!ok)
         return false;
@@ -205,9 +205,9 @@ bool TMXMapReader::readTileset(const pugi::xml_node& node)
 bool TMXMapReader::readExternalTileset(const std::string& source, TMXTilesetInfo& tileset)
 {
     Folder folder;
-    const auto path = _paths.resolve(TMXReferencePath::rootFolder(), source, &folder);
+    const auto path = _paths.resolve(_paths.mapFolder(), source, &folder);
     if (!path)
-        return fail("tileset '" + source + "' lies outside the map's folder");
+        return fail("tileset '" + source + "' lies outside the asset folders");
     const std::string text = FileUtils::getInstance().getStringFromFile(*path);
     if (text.empty())
         return fail("cannot read tileset " + *path);
@@ -249,7 +249,7 @@ bool TMXMapReader::readTilesetImage(const pugi::xml_node& image, const Folder& f
         return true;
     const auto path = _paths.resolve(folder, source);
     if (!path)
-        return fail("tileset picture '" + source + "' lies outside the map's folder");
+        return fail("tileset picture '" + source + "' lies outside the asset folders");
     tileset.imageSource = *path;
     tileset.imageSize = Size(float(std::max(0, image.attribute("width").as_int(0))),
                              float(std::max(0, image.attribute("height").as_int(0))));
@@ -430,7 +430,7 @@ std::unique_ptr<TMXMapInfo> TMXMapInfo::create(const std::string& tmxFile)
 {
     const std::string xml = FileUtils::getInstance().getStringFromFile(tmxFile);
     if (xml.empty()) {
-        log("<TMXMapInfo> cannot read %s", tmxFile.c_str());
+        logError("<TMXMapInfo> cannot read %s", tmxFile.c_str());
         return nullptr;
     }
     return createWithXML(xml, tmxFile);
@@ -442,7 +442,7 @@ std::unique_ptr<TMXMapInfo> TMXMapInfo::createWithXML(const std::string& xml, co
     map->_fileName = tmxFile;
     TMXMapReader reader(*map, tmxFile);
     if (!reader.read(xml)) {
-        log("<TMXMapInfo> %s: %s", tmxFile.c_str(), reader.error().c_str());
+        logError("<TMXMapInfo> %s: %s", tmxFile.c_str(), reader.error().c_str());
         return nullptr;
     }
     return map;

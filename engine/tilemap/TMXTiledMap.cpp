@@ -54,7 +54,7 @@ bool TMXTiledMap::initWithMapInfo(std::unique_ptr<TMXMapInfo> map, const TMXExtr
     auto tilesets = std::make_shared<TMXTilesets>();
     std::string error;
     if (!tilesets->load(map->getTilesets(), _tileSize, error)) {
-        log("<TMXTiledMap> %s: %s", _fileName.c_str(), error.c_str());
+        logError("<TMXTiledMap> %s: %s", _fileName.c_str(), error.c_str());
         return false;
     }
     _tilesets = tilesets;
@@ -71,7 +71,7 @@ bool TMXTiledMap::initWithMapInfo(std::unique_ptr<TMXMapInfo> map, const TMXExtr
         const std::string name = info.name;
         TMXLayer* layer = TMXLayer::create(std::move(info), _tilesets, _tileSize);
         if (!layer) {
-            log("<TMXTiledMap> %s: layer '%s' cannot be built", _fileName.c_str(), name.c_str());
+            logError("<TMXTiledMap> %s: layer '%s' cannot be built", _fileName.c_str(), name.c_str());
             return false;
         }
         addChild(layer, z++, name);

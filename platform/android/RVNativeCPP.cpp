@@ -4,7 +4,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/script/LuaEngine.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 
 #include <functional>

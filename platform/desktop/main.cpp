@@ -17,11 +17,13 @@ int main(int argc, char** argv)
     const desktop::ParseResult parsed = desktop::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), defaults);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "gameclient: %s\n\n%s", parsed.error.c_str(), desktop::usageText().c_str());
-        return 2;
+        return desktop::kExitCommandLine;
     }
     if (parsed.options.help) {
         std::fputs(desktop::usageText().c_str(), stdout);
-        return 0;
+        return desktop::kExitNormal;
     }
+    if (parsed.options.checkDisplay)
+        return desktop::windowCanOpen(parsed.options) ? desktop::kExitNormal : desktop::kExitFailed;
     return desktop::runGame(parsed.options);
 }

@@ -6,7 +6,7 @@
 #include "engine/platform/GLView.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/TextureCache.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "support/MainThreadWait.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "PackFixture.h"
 
-#include "FrameWork/FW_Loader/CAssetsUpdateDelegate.h"
+#include "GameRes/AssetsUpdateDelegate.h"
 #include "FrameWork/FW_Util/DataWriteBuff.h"
 #include "FrameWork/FW_Util/Md5Util.h"
 #include "GameRes/AssetsFileMgr.h"

@@ -2,12 +2,17 @@
 
 #include "GameRes/AssetsFileMgr.h"
 #include "GameRes/AssetsUtils.h"
+#include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
-#include "platform/android/MyUtils.h"
+#include "engine/script/LuaStack.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
+#include <algorithm>
 #include <filesystem>
 
 using packfixture::pattern;
@@ -79,6 +84,47 @@ TEST_F(AssetsUtilsTest, DamagedStoredFileFallsBackToTheLooseCopy)
     const uint32_t wrongHash = 0xDEADBEEF;
     ASSERT_TRUE(pack->writeData(info.offset + 8, &wrongHash, sizeof wrongHash));
     EXPECT_EQ(files().getStringFromFile("assets/data/a.bin"), "LOOSE");
+}
+
+// A pack cut short (a full storage, a broken copy): the files it indexes but cannot give back are
+// errors with their names, never empty files, and a script among them never runs as an empty one.
+TEST_F(AssetsUtilsTest, IndexedFilesThatCannotBeReadAreErrorsWithTheirNames)
+{
+    const std::string assets = dir.str() + "storage/assets/";
+    packfixture::writePackSet(assets, {{"#data/a.bin", pattern(300, 1)},
+                                       {"#data/packed_only.bin", pattern(400, 2)},
+                                       {"#script/game/rules.lua", "return 'rules'"}});
+    ASSERT_TRUE(CAssetsUtils::installFileHooks());
+    FILE_INFO data, script;
+    CAssetsFileMgr::instance().getFileInfo("#data/packed_only.bin", data);
+    CAssetsFileMgr::instance().getFileInfo("#script/game/rules.lua", script);
+    CAssetsUtils::destroyInstance();
+    // Every header stays whole; the data of both files is cut.
+    std::filesystem::resize_file(assets + "pack_assets_001.bin", std::min(data.offset, script.offset) + 40);
+    ASSERT_TRUE(CAssetsUtils::installFileHooks());
+
+    engine::LogCapture log;
+    EXPECT_EQ(files().readFile("assets/data/packed_only.bin"), std::nullopt);
+    EXPECT_TRUE(log.contains("<CAssetsFile>read failed:#data/packed_only.bin"));
+    EXPECT_EQ(log.levelOf("#data/packed_only.bin"), engine::LogLevel::Error);
+    // A damaged file with a loose copy in the package still comes from the loose copy.
+    EXPECT_EQ(files().getStringFromFile("assets/data/a.bin").size(), 300u);
+
+    engine::LuaStack stack;
+    stack.addSearchPath("assets/script");
+    log.clear();
+    stack.executeString("ok, message = pcall(require, 'game.rules')");
+    lua_getglobal(stack.getLuaState(), "ok");
+    EXPECT_FALSE(lua_toboolean(stack.getLuaState(), -1));
+    lua_getglobal(stack.getLuaState(), "message");
+    const std::string message = lua_tostring(stack.getLuaState(), -1) ? lua_tostring(stack.getLuaState(), -1) : "";
+    EXPECT_EQ(message, "error loading module 'game.rules' from file 'assets/script/game/rules.lua':\n\t"
+                       "the file cannot be read");
+    EXPECT_TRUE(log.contains("<CAssetsFile>read failed:#script/game/rules.lua"));
+
+    stack.executeScriptFile("assets/script/game/rules.lua");
+    EXPECT_TRUE(stack.lastCallFailed());
+    EXPECT_TRUE(log.contains("[LUA ERROR] cannot read script file 'assets/script/game/rules.lua'"));
 }
 
 TEST_F(AssetsUtilsTest, WithoutPacksEverythingIsServedLoose)

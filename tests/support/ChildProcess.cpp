@@ -151,11 +151,11 @@ bool BackgroundProgram::waitForOutput(const std::string& text, std::chrono::mill
     return true;
 }
 
-int BackgroundProgram::stop(std::chrono::milliseconds timeout)
+int BackgroundProgram::stop(std::chrono::milliseconds timeout, int signal)
 {
     if (_pid <= 0)
         return -1;
-    kill(_pid, SIGTERM);
+    kill(_pid, signal);
     int exitCode = -1;
     if (!reaped(_pid, Clock::now() + timeout, exitCode)) {
         kill(_pid, SIGKILL);

@@ -3,6 +3,7 @@
 // while the test talks to them. Every wait is bounded.
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -30,8 +31,9 @@ public:
     // True once its output holds the text; false when it ended or the time passed first.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     const std::string& output() const { return _output; }
-    // SIGTERM, then SIGKILL when it has not ended within the time; its exit code (-1 if killed).
-    int stop(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // The signal (SIGTERM unless told), then SIGKILL when it has not ended within the time; its
+    // exit code (-1 if killed).
+    int stop(std::chrono::milliseconds timeout = std::chrono::seconds(5), int signal = SIGTERM);
 
 private:
     // Reads what is there, waiting at most waitMs; false at the end of its output.

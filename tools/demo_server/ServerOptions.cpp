@@ -30,6 +30,11 @@ bool readNumber(const char* text, long low, long high, long& out)
     return *text && !*end && out >= low && out <= high;
 }
 
+bool takesValue(const char* name)
+{
+    return !std::strcmp(name, "--port") || !std::strcmp(name, "--interval") || !std::strcmp(name, "--host");
+}
+
 bool apply(ServerOptions& options, const char* name, const char* value)
 {
     long number = 0;
@@ -45,8 +50,6 @@ bool apply(ServerOptions& options, const char* name, const char* value)
         if (std::strcmp(value, "127.0.0.1") && std::strcmp(value, "::1"))
             return refuse("only a loopback address is served", value);
         options.host = value;
-    } else {
-        return refuse("unknown option", name);
     }
     return true;
 }
@@ -60,6 +63,10 @@ std::optional<ServerOptions> parseCommandLine(int argc, char** argv)
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             options.help = true;
             continue;
+        }
+        if (!takesValue(argv[i])) {
+            refuse("unknown option", argv[i]);
+            return std::nullopt;
         }
         if (i + 1 >= argc) {
             refuse("missing value after", argv[i]);

@@ -4,10 +4,12 @@
 #include "GameRes/AssetsFileMgr.h"
 #include "GameRes/AssetsKey.h"
 #include "GameRes/AssetsPackSetWriter.h"
+#include "FrameWork/FW_Util/Md5Util.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -84,8 +86,10 @@ uint64_t chainBytes(const std::vector<FILE_HEADER>& sections)
     return bytes;
 }
 
-void listPack(CAssetsFileMgr& mgr, int tag, const std::vector<FILE_INFO>& files, const assets::SizeList& sizes)
+// Returns how many of the pack's files are damaged.
+int listPack(CAssetsFileMgr& mgr, int tag, const std::vector<FILE_INFO>& files, const assets::SizeList& sizes)
 {
+    int damaged = 0;
     const auto pack = mgr.getAssetsFile(tag);
     say(assets::packFileName(tag) +
         (pack ? " (" + std::to_string(pack->getLength()) + " bytes)" : std::string(" (not present)")));
@@ -99,11 +103,13 @@ void listPack(CAssetsFileMgr& mgr, int tag, const std::vector<FILE_INFO>& files,
             line += size == sizes.end() ? " (size unknown)" : "  " + std::to_string(size->second.size) + " bytes";
         } else if (const auto fault = pack->getSections(file, sections); fault != CAssetsFile::ChainFault::None) {
             line += std::string("  damaged: ") + describe(fault);
+            ++damaged;
         } else {
             line += "  " + std::to_string(sections[0].totalSize) + " bytes  " + describeSections(sections, file.offset);
         }
         say(line);
     }
+    return damaged;
 }
 
 // One stored file against its index entry; the problem found, or empty.
@@ -142,6 +148,103 @@ int checkSubPacks(CAssetsFileMgr& mgr)
                 (expected.empty() ? std::string("nothing") : expected));
             ++problems;
         }
+    }
+    return problems;
+}
+
+int problem(const std::string& text)
+{
+    say("problem: " + text);
+    return 1;
+}
+
+// The index files hold whole records only: the game ignores a fragment at the end of one, which
+// is how a copy cut short looks.
+int checkIndexFiles(const std::string& folder)
+{
+    int problems = 0;
+    if (const auto records = assets::readWholeFile(folder + assets::kRecordFile)) {
+        assets::FileTable table;
+        size_t whole = 0;
+        assets::parseRecords(records->data(), records->size(), table, &whole);
+        if (whole != records->size())
+            problems += problem(std::string(assets::kRecordFile) + ": the last " +
+                                counted(records->size() - whole, "byte") + " are no whole record");
+    }
+    const std::pair<const char*, size_t> entries[] = {{assets::kSizeListFile, 8}, {assets::kTagListFile, 4}};
+    for (const auto& [name, entrySize] : entries) {
+        const auto bytes = assets::readWholeFile(folder + name);
+        if (bytes && bytes->size() % entrySize != 0)
+            problems += problem(std::string(name) + ": the last " + counted(bytes->size() % entrySize, "byte") +
+                                " are no whole entry");
+    }
+    return problems;
+}
+
+// Every size-list entry belongs to an indexed file.
+int checkSizeListEntries(const CAssetsFileMgr& mgr, const assets::SizeList& sizes)
+{
+    std::vector<uint32_t> unknown;
+    for (const auto& [hash, entry] : sizes) {
+        FILE_INFO info;
+        mgr.getFileInfo(hash, info);
+        if (info.key.empty())
+            unknown.push_back(hash);
+    }
+    std::sort(unknown.begin(), unknown.end());
+    int problems = 0;
+    for (uint32_t hash : unknown)
+        problems += problem(std::string(assets::kSizeListFile) + ": an entry for hash " + std::to_string(hash) +
+                            ", which no record names");
+    return problems;
+}
+
+// The packs and index files are not smaller than the package's file list says (packs only grow).
+int checkAgainstFileList(const std::string& folder, bool& found)
+{
+    std::ifstream in(folder + "FileList.txt", std::ios::binary);
+    found = bool(in);
+    if (!found)
+        return 0;
+    const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int problems = 0;
+    for (const assets::FileListRecord& record : assets::parseFileList(list)) {
+        std::error_code error;
+        const auto size = fs::file_size(folder + record.name, error);
+        if (error)
+            problems += problem(record.name + ": listed in FileList.txt but missing");
+        else if (size < record.size)
+            problems += problem(record.name + ": " + counted(size, "byte") + ", FileList.txt lists " +
+                                std::to_string(record.size) + " (cut short)");
+    }
+    return problems;
+}
+
+// The files an installed update names hold the bytes its checksums give.
+int checkUpdateChecksums(CAssetsFileMgr& mgr, const std::string& md5File, size_t& checked)
+{
+    if (md5File.empty())
+        return 0;
+    const auto bytes = assets::readWholeFile(md5File);
+    if (!bytes)
+        return problem(md5File + ": cannot be read");
+    const auto records = assets::parseUpdateMd5(bytes->data(), bytes->size());
+    if (!records)
+        return problem(md5File + ": damaged");
+    int problems = 0;
+    for (const assets::UpdateMd5& record : *records) {
+        FILE_INFO info;
+        mgr.getFileInfo(record.hashCode, info);
+        if (info.key.empty() || !mgr.getAssetsFile(int(info.tag)))
+            continue;
+        unsigned size = 0;
+        const auto stored = mgr.readFileData(info, size, false);
+        if (!stored)
+            continue; // the file's own check names it
+        ++checked;
+        const std::string actual = CMd5Util::GetMd5CodeByDataBuff(stored.get(), size);
+        if (actual != record.md5)
+            problems += problem(info.key + ": MD5 " + actual + ", the update's checksum says " + record.md5);
     }
     return problems;
 }
@@ -216,10 +319,17 @@ int listPacks(const ToolOptions& options)
         tags.insert(tag);
     for (const FILE_INFO& file : files)
         tags.insert(int(file.tag));
+    if (options.pack != 0 && !tags.count(options.pack))
+        return fail("no pack " + std::to_string(options.pack) + " in " + options.operands[0] + " (the packs there: 1 to " +
+                    std::to_string(mgr->getMaxTag()) + ")");
+    int damaged = 0;
     for (int tag : tags) {
         if (options.pack == 0 || options.pack == tag)
-            listPack(*mgr, tag, files, sizes);
+            damaged += listPack(*mgr, tag, files, sizes);
     }
+    if (damaged > 0)
+        return fail(counted(unsigned(damaged), "damaged file") + " in " + options.operands[0] +
+                    " (packtool verify tells more)");
     return 0;
 }
 
@@ -228,35 +338,39 @@ int verifyPacks(const ToolOptions& options)
     CAssetsFileMgr* mgr = openPackFolder(options.operands[0]);
     if (!mgr)
         return kExitFailure;
+    const std::string folder = mgr->getAssetsFolder();
     bool haveSizes = false;
     const assets::SizeList sizes = readSizeList(*mgr, haveSizes);
-    int problems = haveSizes ? 0 : 1;
+    int problems = checkIndexFiles(folder);
     if (!haveSizes)
-        say(std::string("problem: no ") + assets::kSizeListFile);
+        problems += problem(std::string("no ") + assets::kSizeListFile);
+    problems += checkSizeListEntries(*mgr, sizes);
     size_t checked = 0;
     size_t absent = 0;
     for (const FILE_INFO& file : filesByKey(*mgr)) {
         if (!mgr->getAssetsFile(int(file.tag))) {
             const bool downloadable = file.tag >= 1 && int(file.tag) <= mgr->getMaxTag();
-            if (!downloadable) {
-                say("problem: " + file.key + ": indexed for pack " + std::to_string(file.tag) + ", which no tag names");
-                ++problems;
-            }
+            if (!downloadable)
+                problems += problem(file.key + ": indexed for pack " + std::to_string(file.tag) + ", which no tag names");
             ++absent;
             continue;
         }
         ++checked;
-        const std::string problem = checkFile(*mgr, file, sizes);
-        if (!problem.empty()) {
-            say("problem: " + file.key + ": " + problem);
-            ++problems;
-        }
+        const std::string fault = checkFile(*mgr, file, sizes);
+        if (!fault.empty())
+            problems += problem(file.key + ": " + fault);
     }
     problems += checkSubPacks(*mgr);
+    bool haveFileList = false;
+    problems += checkAgainstFileList(folder, haveFileList);
+    size_t byChecksum = 0;
+    problems += checkUpdateChecksums(*mgr, options.md5File, byChecksum);
     if (problems > 0)
         return fail(counted(unsigned(problems), "problem") + " in " + options.operands[0]);
     say("verified " + counted(checked, "file") +
-        (absent > 0 ? " (" + std::to_string(absent) + " more in packs not present)" : std::string()));
+        (absent > 0 ? " (" + std::to_string(absent) + " more in packs not present)" : std::string()) +
+        (haveFileList ? ", the sizes FileList.txt lists" : "") +
+        (options.md5File.empty() ? "" : ", " + counted(byChecksum, "file") + " against " + options.md5File));
     return 0;
 }
 

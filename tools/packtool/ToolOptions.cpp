@@ -35,10 +35,20 @@ Commands:
     --file-list       Also write OUT/FileList.txt, the application package's list of the pack
                       and index files to install ("name*size#" each), by which the launch check
                       notices packs missing from the device. Packs not --present are not listed.
-  list DIR            List the files indexed in DIR by pack, with their sizes and sections.
-    --pack N          Only the files of pack N.
-  verify DIR          Check every indexed file against the index: its pack, its section chain,
-                      its bytes and its size-list entry; and every sub-pack against its checksum.
+  list DIR            List the files indexed in DIR by pack, with their sizes and sections; exits 1
+                      when a file is damaged.
+    --pack N          Only the files of pack N (exits 1 when DIR has no pack N).
+  verify DIR          Check the packs in DIR; every problem is one "problem:" line, and any exits 1.
+                      Checked: the index files hold whole records (none cut short); every indexed
+                      file's pack, section chain, bytes read back and size-list entry; every
+                      size-list entry names an indexed file; no pack or index file is smaller than
+                      DIR/FileList.txt lists, when DIR has one; every sub-pack (pack 2 and up)
+                      against pack_subpackMd5.bin; with --md5, the files a checksum file names.
+                      Not checked: the bytes of pack 1 files that no checksum file names (no file
+                      of a pack set carries their checksums), nor the bytes of packs that are not
+                      present.
+    --md5 FILE        Also check every file that FILE, an update's pack_update_md5.bin, names
+                      against its MD5 (after that update was installed into DIR).
   extract DIR TARGET [NAME...]
                       Write the stored files (all, or the named keys or paths) below TARGET.
   update OLD NEW OUT  Write an update from asset folder OLD to asset folder NEW into OUT:
@@ -178,6 +188,8 @@ std::optional<ToolOptions> parseCommandLine(int argc, char** argv)
             options.prune = true;
         } else if (arg == "--file-list") {
             options.fileList = true;
+        } else if (arg == "--md5") {
+            ok = value(options.md5File);
         } else if (arg.size() > 1 && arg[0] == '-') {
             ok = usageError("unknown option " + arg);
         } else if (options.command.empty()) {

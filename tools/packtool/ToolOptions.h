@@ -17,6 +17,7 @@ struct ToolOptions {
     bool prune = false;
     bool fileList = false;
     int pack = 0; // --pack, 0 for all
+    std::string md5File; // --md5: the checksums of an installed update
 };
 
 // The options, or nothing after a message on standard error.

@@ -70,6 +70,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, const Options
             o.fast = true;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--check-display") {
+            o.checkDisplay = true;
+        } else if (arg == "--verbose") {
+            o.verbose = true;
         } else if (arg == "--package") {
             if (!value(o.package))
                 return fail("--package needs a folder or zip archive");
@@ -128,9 +132,21 @@ std::string usageText()
            "  --screenshot-frame N  the frame to capture (default: the last one)\n"
            "  --touch FRAME:X,Y     a tap at window pixels from the top-left: it begins at FRAME\n"
            "                        and ends at the next; may be given several times\n"
+           "  --verbose             show every log line on the console, not only warnings and\n"
+           "                        errors\n"
+           "  --check-display       only check that a window can be opened: exit status 0 when\n"
+           "                        it can, 1 when not\n"
            "  --help                show this text\n"
            "\n"
-           "Script output (print) goes to standard output; the exit status is 0 after a normal end.\n";
+           "Script output (print) goes to standard output. The whole log goes to gameclient.log in\n"
+           "the storage folder; the console shows its warnings and errors.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  a normal end: the frames ran, the window closed, the game ended itself, or\n"
+           "     SIGINT or SIGTERM stopped it (the game shuts down in order either way)\n"
+           "  1  the game could not start or failed: the package or storage folder is unusable,\n"
+           "     the launcher script is missing or does not run, a screenshot was not written\n"
+           "  2  a wrong command line\n";
 }
 
 std::string defaultStorageFolder()

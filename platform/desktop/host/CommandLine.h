@@ -23,6 +23,8 @@ struct Options {
     std::string screenshot;       // PNG written after the screenshot frame
     int screenshotFrame = 0;      // 0: the last frame (or the first when frames is 0)
     std::vector<ScriptedTouch> touches;
+    bool verbose = false;         // every log line on the console, not only warnings and errors
+    bool checkDisplay = false;    // only tell (by the exit status) whether a window can be opened
     bool help = false;
 };
 

@@ -6,7 +6,15 @@
 
 namespace desktop {
 
-// Returns the process exit status: 0 after a normal end, 1 when the game could not start.
+// Process exit statuses of gameclient.
+constexpr int kExitNormal = 0;       // a normal end: the frames ran, the window closed, the game
+                                     // ended itself, SIGINT or SIGTERM
+constexpr int kExitFailed = 1;       // the game could not start or failed
+constexpr int kExitCommandLine = 2;  // a wrong command line
+
+// Whether a window can be opened on the display the environment names.
+bool windowCanOpen(const Options& options);
+// Runs the game and returns the exit status.
 int runGame(const Options& options);
 
 } // namespace desktop

@@ -10,7 +10,7 @@
 #include "engine/director/Director.h"
 #include "engine/resources/FileUtils.h"
 #include "platform/android/DeviceServices.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 
 #include <filesystem>
@@ -154,8 +154,11 @@ TEST_F(CLaunchMgrTest, VersionsAndTheFileListDecideTheInstallation)
         {"local older", "1.2.9", "", true, 100, false, true, 0},
         {"local newer", "1.3.0", "", true, 100, false, false, 1},
         {"equal, local pack far smaller", "1.2.10", listed5M, true, 3900000, false, true, 0},
-        {"equal, local pack a little smaller", "1.2.10", listed5M, true, 4100000, false, false, 1},
-        {"listed below the size limit", "1.2.10", "pack_assets_001.bin*900000#", true, 10, false, false, 1},
+        {"equal, local pack cut short a little", "1.2.10", listed5M, true, 4100000, false, true, 0},
+        {"equal, local pack one byte short", "1.2.10", listed5M, true, 4999999, false, true, 0},
+        {"small pack cut short", "1.2.10", "pack_assets_001.bin*900000#", true, 10, false, true, 0},
+        {"equal, local pack as listed", "1.2.10", listed5M, true, 5000000, false, false, 1},
+        {"equal, local pack grown by updates", "1.2.10", listed5M, true, 5100000, false, false, 1},
         {"local pack missing", "1.3.0", listed5M, true, -1, false, true, 0},
         {"pack missing everywhere", "1.3.0", listed5M, false, -1, false, false, 2},
         {"shrunk pack the package lacks", "1.2.10", listed5M, false, 10, false, false, 2},

@@ -11,7 +11,7 @@
 #include "engine/platform/GLView.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/script/LuaEngine.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

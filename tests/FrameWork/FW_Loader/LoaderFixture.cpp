@@ -9,7 +9,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/network/HttpClient.h"
 #include "engine/resources/FileUtils.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 
 #include <filesystem>
 

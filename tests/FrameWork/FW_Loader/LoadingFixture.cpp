@@ -12,7 +12,7 @@
 #include "engine/resources/SpriteFrameCache.h"
 #include "engine/resources/TextureCache.h"
 #include "engine/script/LuaEngine.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "support/MainThreadWait.h"
 
 #include <lua.hpp>

@@ -5,7 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/ui/Widget.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "support/MainThreadWait.h"
 
 #include <cstdlib>

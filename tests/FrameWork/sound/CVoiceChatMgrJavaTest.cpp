@@ -1,7 +1,7 @@
 #include "FrameWork/sound/CVoiceChatMgr.h"
 #include "engine/jni/JniHelper.h"
 #include "platform/android/JvmFixture.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/RVNativeCPP.h"
 #include "support/TempDir.h"
 

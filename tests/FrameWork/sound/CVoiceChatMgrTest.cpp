@@ -6,8 +6,9 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
+#include "engine/resources/FileUtils.h"
 #include "platform/android/FakeDeviceServices.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 #include "support/MainThreadWait.h"
 
@@ -171,6 +172,26 @@ TEST_F(CVoiceChatMgrTest, SavedStreamReadsBackAsTheSameBytes)
     }
     EXPECT_EQ(voice.getRecordStreamBuff(recordDir() + "none.amr"), nullptr);
     EXPECT_FALSE(voice.saveStreamBuff(recordDir() + "x.amr", nullptr));
+}
+
+// A relative name is the same file both ways, also when the file utilities would find another
+// file of that name first.
+TEST_F(CVoiceChatMgrTest, RelativeNamesReadBackWhatWasSavedUnderThem)
+{
+    dir.write("package/rel.amr", "packaged");
+    engine::FileUtils::getInstance().setSearchPaths({dir.str() + "package/"});
+    for (const char* name : {"rel.amr", "in/rel.amr"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(voice.saveStreamBuff(name, stream("recorded")));
+        CStreamBuff* back = voice.getRecordStreamBuff(name);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(std::string(back->GetBuff(), size_t(back->GetSize())), "recorded");
+    }
+    // A name that was never saved is still found where the file utilities find it.
+    fs::remove(recordDir() + "rel.amr");
+    CStreamBuff* packaged = voice.getRecordStreamBuff("rel.amr");
+    ASSERT_NE(packaged, nullptr);
+    EXPECT_EQ(std::string(packaged->GetBuff(), size_t(packaged->GetSize())), "packaged");
 }
 
 TEST_F(CVoiceChatMgrTest, RecordFolderIsTheStorageFolderPlusRecord)

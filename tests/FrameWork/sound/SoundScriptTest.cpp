@@ -2,7 +2,7 @@
 
 #include "FrameWork/sound/CSoundMgr.h"
 #include "engine/audio/AudioEngine.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "support/MainThreadWait.h"
 
 #include <filesystem>

@@ -45,7 +45,8 @@ protected:
                 }
         return ink;
     }
-    static bool reddish(const Color4B& c) { return c.r > 96 && c.g < 48 && c.b < 48; }
+    // Red at any strength, the dim edges of glyphs included.
+    static bool reddish(const Color4B& c) { return c.r > 64 && c.g < 48 && c.b < 48; }
     static bool bluish(const Color4B& c) { return c.b > 96 && c.r < 48 && c.g < 48; }
     static bool lit(const Color4B& c) { return c.r > 64 || c.g > 64 || c.b > 64; }
 
@@ -81,6 +82,29 @@ TEST_F(LabelTest, TextIsDrawnInsideTheLabelsContentAndNowhereElse)
     EXPECT_EQ(inkWhere(lit).count, ink.count) << "no other colour drawn";
     // Capitals stand on the baseline, above the descender space at the bottom of the line.
     EXPECT_GT(ink.minY, 50 + 3);
+}
+
+// Item names and dialogue are Chinese: the fonts the game names (which no desktop ships) must
+// come out as the packaged font's glyphs, not as missing-glyph boxes.
+TEST_F(LabelTest, ChineseTextIsDrawnInTheFontsTheGameNames)
+{
+    for (const char* font : {"", "Arial", "Microsoft YaHei", "SimHei"}) {
+        SCOPED_TRACE(font);
+        Label* label = Label::createWithSystemFont("屠龙宝刀", font, 32);
+        label->setAnchorPoint(Vec2(0, 0));
+        label->setPosition(20, 40);
+        label->setTextColor(Color4B{255, 0, 0, 255});
+        scene()->addChild(label);
+        stepFrame();
+        const engine::FontFace& face =
+            engine::FontAtlasCache::getInstance().getFontAtlas(label->getFontFile(), 32)->getFace();
+        for (char32_t c : {U'屠', U'龙', U'宝', U'刀', U'A'})
+            EXPECT_NE(face.glyphIndex(c), 0u) << "no glyph for U+" << std::hex << unsigned(c);
+        // Four wide characters of many strokes each.
+        EXPECT_GT(label->getContentSize().width, 4 * 24);
+        EXPECT_GT(inkWhere(reddish).count, 400);
+        label->removeFromParent();
+    }
 }
 
 TEST_F(LabelTest, LinesAlignInsideTheBox)

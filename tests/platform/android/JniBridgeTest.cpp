@@ -7,7 +7,7 @@
 #include "engine/jni/JniHelper.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/script/LuaEngine.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 #include "platform/android/NativeEvents.h"
 #include "platform/android/RVNativeCPP.h"
 #include "platform/android/RVNativeJava.h"

@@ -180,10 +180,44 @@ TEST_F(DemoServerTest, CommandLine)
         {{"--host", "0.0.0.0"}, 2, "only a loopback address is served: 0.0.0.0"},
         {{"--interval"}, 2, "missing value after: --interval"},
         {{"--verbose", "1"}, 2, "unknown option: --verbose"},
+        {{"--bogus"}, 2, "unknown option: --bogus"},
+        {{"--port", "1", "--bogus"}, 2, "unknown option: --bogus"},
     };
     for (const Case& c : cases) {
         ServerProcess tool(c.arguments, {});
         EXPECT_EQ(tool.Wait(), c.exitStatus) << c.arguments[0];
         EXPECT_NE(tool.Output().find(c.printed), std::string::npos) << tool.Output();
     }
+}
+
+TEST_F(DemoServerTest, AnAddressThatCannotBeReadIsNamedWhenTheDemoStaysOffline)
+{
+    struct Case {
+        const char* address; // null: not set
+        bool starts;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {nullptr, false, "set DEMO_SERVER to the address"},
+        {"", false, "set DEMO_SERVER to the address"},
+        {"localhost", false, "DEMO_SERVER 'localhost' is no HOST:PORT address"},
+        {"127.0.0.1:", false, "DEMO_SERVER '127.0.0.1:' is no HOST:PORT address"},
+        {"127.0.0.1:99999", false, "DEMO_SERVER '127.0.0.1:99999' is no HOST:PORT address"},
+        {"127.0.0.1:0", false, "DEMO_SERVER '127.0.0.1:0' is no HOST:PORT address"},
+        {"127.0.0.1:1", true, "connecting"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address ? c.address : "(not set)");
+        if (c.address)
+            setenv("DEMO_SERVER", c.address, 1);
+        else
+            unsetenv("DEMO_SERVER");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(holds("net_demo.startFromEnvironment()"), c.starts);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find(c.shown), std::string::npos) << printed;
+        if (c.starts)
+            run("net_demo.stop()");
+    }
+    unsetenv("DEMO_SERVER");
 }

@@ -2,6 +2,7 @@
 
 #include "FrameWork/FW_Util/Md5Util.h"
 #include "GameRes/AssetsFileMgr.h"
+#include "GameRes/AssetsIndex.h"
 #include "GameRes/AssetsPackSetWriter.h"
 #include "GameRes/AssetsTagMgr.h"
 #include "support/TempDir.h"
@@ -10,6 +11,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using packtooltest::runPacktool;
@@ -192,8 +195,18 @@ TEST_F(PacktoolBuildTest, VerifyFindsDamage)
 {
     struct Case {
         const char* name;
-        void (*damage)(const std::string& out);
+        std::function<void(const std::string& out)> damage;
         const char* problem;
+    };
+    // The checksums an installed update carries, here for every file.
+    const auto writeUpdateChecksums = [this](const std::string& o) {
+        CDataWriteBuff md5s;
+        for (const auto& [name, bytes] : packed)
+            assets::appendUpdateMd5(md5s, assets::hashCode("#" + name), CMd5Util::GetMd5CodeByString(bytes));
+        ASSERT_TRUE(md5s.SaveToFile(o + "/update_md5.bin"));
+    };
+    const auto append = [](const std::string& path, size_t n) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << std::string(n, '\x7f');
     };
     const Case cases[] = {
         {"size list disagrees", [](const std::string& o) { patchFile(o + "/pack_sizelist.bin", 4, raw(1u)); },
@@ -202,23 +215,73 @@ TEST_F(PacktoolBuildTest, VerifyFindsDamage)
          "the header at its offset belongs to another file"},
         {"pack cut short", [](const std::string& o) { fs::resize_file(o + "/pack_assets_001.bin", 100); },
          "a section lies outside the pack"},
+        {"pack smaller than the file list says",
+         [](const std::string& o) {
+             const std::string pack = o + "/pack_assets_001.bin";
+             fs::resize_file(pack, fs::file_size(pack) - 1);
+         },
+         "(cut short)"},
         {"sub-pack changed", [](const std::string& o) { patchFile(o + "/pack_assets_002.bin", 40, "X"); },
          "pack_assets_002.bin: checksum"},
+        {"pack 1 bytes overwritten", [](const std::string& o) { patchFile(o + "/pack_assets_001.bin", 40, "XXXX"); },
+         ": MD5 "},
+        {"damaged update checksums", [](const std::string& o) { patchFile(o + "/update_md5.bin", 4, raw(64u)); },
+         "update_md5.bin: damaged"},
+        {"record file with a partial record at its end",
+         [&](const std::string& o) { append(o + "/pack_record.bin", 10); },
+         "pack_record.bin: the last 10 bytes are no whole record"},
+        {"size list with a partial entry at its end", [&](const std::string& o) { append(o + "/pack_sizelist.bin", 5); },
+         "pack_sizelist.bin: the last 5 bytes are no whole entry"},
+        {"size list entry of no file",
+         [](const std::string& o) {
+             std::ofstream(o + "/pack_sizelist.bin", std::ios::binary | std::ios::app) << raw(12345u) << raw(9u);
+         },
+         "an entry for hash 12345, which no record names"},
     };
     writeAssets();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(out());
-        ASSERT_EQ(runPacktool({"build", assets(), out(), "--subpack", "map/1002/=2"}).exitCode, 0);
+        ASSERT_EQ(runPacktool({"build", assets(), out(), "--subpack", "map/1002/=2", "--file-list"}).exitCode, 0);
+        writeUpdateChecksums(out());
+        ASSERT_EQ(runPacktool({"verify", out(), "--md5", out() + "/update_md5.bin"}).exitCode, 0);
         c.damage(out());
-        const auto verify = runPacktool({"verify", out()});
+        const auto verify = runPacktool({"verify", out(), "--md5", out() + "/update_md5.bin"});
         EXPECT_EQ(verify.exitCode, 1);
+        EXPECT_NE(verify.output.find("problem: "), std::string::npos) << verify.output;
         EXPECT_NE(verify.output.find(c.problem), std::string::npos) << verify.output;
     }
     fs::resize_file(out() + "/pack_record.bin", 25);
     const auto unreadable = runPacktool({"verify", out()});
     EXPECT_EQ(unreadable.exitCode, 1);
     EXPECT_NE(unreadable.output.find("<CAssetsFileMgr ERROR>loadRecordData failed"), std::string::npos);
+}
+
+TEST_F(PacktoolBuildTest, VerifyTellsWhatItCheckedAgainstChecksums)
+{
+    writeAssets();
+    ASSERT_EQ(runPacktool({"build", assets(), out(), "--file-list"}).exitCode, 0);
+    const auto verify = runPacktool({"verify", out()});
+    EXPECT_EQ(verify.exitCode, 0) << verify.output;
+    EXPECT_NE(verify.output.find("verified 9 files, the sizes FileList.txt lists"), std::string::npos) << verify.output;
+    const auto help = runPacktool({"--help"});
+    EXPECT_NE(help.output.find("Not checked:"), std::string::npos) << help.output;
+}
+
+TEST_F(PacktoolBuildTest, ListFailsOnDamageAndOnAPackThatIsNotThere)
+{
+    writeAssets();
+    ASSERT_EQ(runPacktool({"build", assets(), out()}).exitCode, 0);
+    const auto missing = runPacktool({"list", out(), "--pack", "2"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("no pack 2 in "), std::string::npos) << missing.output;
+
+    patchFile(out() + "/pack_assets_001.bin", 8, raw(7u));
+    const auto damaged = runPacktool({"list", out()});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.output.find("damaged: the header at its offset belongs to another file"), std::string::npos)
+        << damaged.output;
+    EXPECT_NE(damaged.output.find("1 damaged file in "), std::string::npos) << damaged.output;
 }
 
 TEST_F(PacktoolBuildTest, ExtractionNeverWritesOutsideItsTarget)

@@ -19,7 +19,9 @@ protected:
     {
         return testsupport::runProgram(
             GC_GAMECLIENT,
-            {"--package", GC_DEMO_PACKAGE_DIR, "--storage", storage.str(), "--headless", "--fast", "--frames", "20000"},
+            // Verbose: the checks below read the flow's log lines, which the console shows only then.
+            {"--package", GC_DEMO_PACKAGE_DIR, "--storage", storage.str(), "--headless", "--fast", "--frames", "20000",
+             "--verbose"},
             {"GC_VERSION_SERVER=" + versionServer, "GC_DEMO_QUIT_AFTER_LAUNCH=1"}, std::chrono::seconds(120));
     }
 

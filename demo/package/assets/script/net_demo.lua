@@ -93,12 +93,18 @@ end
 -- DEMO_SERVER ("127.0.0.1:PORT", as demo_server prints it), DEMO_ACCOUNT and DEMO_SERVER_PASSWORD.
 function net_demo.startFromEnvironment()
   local address = os.getenv("DEMO_SERVER")
-  local host, port = (address or ""):match("^%[?([^%]]+)%]?:(%d+)$")
-  if not host then
+  if not address or address == "" then
     show("offline", "set DEMO_SERVER to the address demo_server prints to play online")
     return false
   end
-  net_demo.start(host, tonumber(port), os.getenv("DEMO_ACCOUNT") or "hero", os.getenv("DEMO_SERVER_PASSWORD"))
+  local host, port = address:match("^%[?([^%]]+)%]?:(%d+)$")
+  port = tonumber(port)
+  if not host or port < 1 or port > 65535 then
+    show("offline", "DEMO_SERVER '" .. address .. "' is no HOST:PORT address such as 127.0.0.1:7000 " ..
+      "(the one demo_server prints)")
+    return false
+  end
+  net_demo.start(host, port, os.getenv("DEMO_ACCOUNT") or "hero", os.getenv("DEMO_SERVER_PASSWORD"))
   return true
 end
 

@@ -37,14 +37,14 @@ void DesktopDeviceServices::unzipSelectedFile(const std::string& packagePath, co
         if (result.ok)
             postNativeEvent(NativeEvent::UnzipEnd);
         else
-            engine::log("<DesktopDevice>extraction of %s* from %s failed", prefix.c_str(), packagePath.c_str());
+            engine::logError("<DesktopDevice>extraction of %s* from %s failed", prefix.c_str(), packagePath.c_str());
     });
 }
 
 void DesktopDeviceServices::deleteFile(const std::string& path)
 {
     if (!engine::FileUtils::getInstance().removeFile(path))
-        engine::log("<DesktopDevice>cannot delete %s", path.c_str());
+        engine::logWarning("<DesktopDevice>cannot delete %s", path.c_str());
 }
 
 void DesktopDeviceServices::playMedia(const std::string& path)
@@ -53,7 +53,7 @@ void DesktopDeviceServices::playMedia(const std::string& path)
     stopMedia();
     _mediaId = AudioEngine::play(path, false, 1.0f);
     if (_mediaId == AudioEngine::INVALID_AUDIO_ID) {
-        engine::log("<DesktopDevice>cannot play %s", path.c_str());
+        engine::logWarning("<DesktopDevice>cannot play %s", path.c_str());
         postNativeEvent(NativeEvent::PlayMediaEnd);
         return;
     }

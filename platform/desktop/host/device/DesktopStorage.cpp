@@ -1,7 +1,7 @@
 #include "platform/desktop/host/device/DesktopStorage.h"
 
 #include "engine/base/Log.h"
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 
 #include <sys/statvfs.h>
 
@@ -24,7 +24,7 @@ bool DesktopStorage::apply() const
     std::error_code ec;
     std::filesystem::create_directories(_appDataPath, ec);
     if (ec) {
-        engine::log("<DesktopStorage>cannot create %s: %s", _appDataPath.c_str(), ec.message().c_str());
+        engine::logError("<DesktopStorage>cannot create %s: %s", _appDataPath.c_str(), ec.message().c_str());
         return false;
     }
     MyUtils_setSDCardPath(_sdCardPath, false);

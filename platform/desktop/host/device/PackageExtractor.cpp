@@ -57,7 +57,7 @@ bool writeFileAtomically(const fs::path& target, ReadChunk&& read, const std::at
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) {
-            engine::log("<DesktopDevice>cannot write %s", target.string().c_str());
+            engine::logError("<DesktopDevice>cannot write %s", target.string().c_str());
             return false;
         }
         std::vector<char> buffer(kChunk);
@@ -80,7 +80,7 @@ bool writeFileAtomically(const fs::path& target, ReadChunk&& read, const std::at
         fs::rename(partial, target, ec);
     if (!ok || ec) {
         fs::remove(partial, ec);
-        engine::log("<DesktopDevice>writing %s failed", target.string().c_str());
+        engine::logError("<DesktopDevice>writing %s failed", target.string().c_str());
         return false;
     }
     return true;
@@ -107,7 +107,7 @@ ExtractionResult extractFromFolder(const fs::path& package, const fs::path& fold
         ++result.extracted;
     }
     if (ec) {
-        engine::log("<DesktopDevice>cannot list %s: %s", package.string().c_str(), ec.message().c_str());
+        engine::logError("<DesktopDevice>cannot list %s: %s", package.string().c_str(), ec.message().c_str());
         result.ok = false;
     }
     return result;
@@ -127,7 +127,7 @@ ExtractionResult extractFromZip(const fs::path& package, const fs::path& folder,
     int error = 0;
     std::unique_ptr<zip_t, ZipCloser> archive(zip_open(package.c_str(), ZIP_RDONLY, &error));
     if (!archive) {
-        engine::log("<DesktopDevice>cannot open the package %s (zip error %d)", package.string().c_str(), error);
+        engine::logError("<DesktopDevice>cannot open the package %s (zip error %d)", package.string().c_str(), error);
         return result;
     }
     result.ok = true;
@@ -138,7 +138,7 @@ ExtractionResult extractFromZip(const fs::path& package, const fs::path& folder,
         if (name.empty() || name.back() == '/' || !baseName(name).starts_with(prefix))
             continue;
         if (!isSafeEntryName(name)) {
-            engine::log("<DesktopDevice>package entry %s would leave the target folder: skipped", name.c_str());
+            engine::logWarning("<DesktopDevice>package entry %s would leave the target folder: skipped", name.c_str());
             ++result.rejected;
             continue;
         }
@@ -147,7 +147,7 @@ ExtractionResult extractFromZip(const fs::path& package, const fs::path& folder,
             return file ? zip_fread(file.get(), buffer, size) : -1;
         };
         if (!file || !writeFileAtomically(folder / fs::path(name), read, cancel)) {
-            engine::log("<DesktopDevice>cannot extract %s", name.c_str());
+            engine::logError("<DesktopDevice>cannot extract %s", name.c_str());
             result.ok = false;
             return result;
         }

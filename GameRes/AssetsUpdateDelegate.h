@@ -1,5 +1,5 @@
 #pragma once
-// Who hears how an update installation ended.
+// Who hears how an update installation ended: the installer (CAssetsUpdate) calls it.
 
 class CAssetsUpdateDelegate {
 public:

@@ -1,4 +1,4 @@
-#include "platform/android/MyUtils.h"
+#include "FrameWork/FW_Util/MyUtils.h"
 
 #include "engine/resources/FileUtils.h"
 
