@@ -47,6 +47,8 @@ public:
     void SetActionFPS(int action, int fps);
     // A special equal to the action's default is removed rather than stored.
     void SetSpecialFPS(int resType, unsigned long resCode, int action, int fps);
+    // Stores an entry under its key as it stands (tools copying a file keep every entry).
+    void SetFPSEntry(int32_t key, int fps) { _fps[key] = fps; }
 
     // Percent; attack and skill fall back to their first variant's entry; else 100.
     int GetResScale(int resType, unsigned long resCode, int part, int partId, int action, int dir) const;
