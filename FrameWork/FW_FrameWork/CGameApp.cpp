@@ -9,6 +9,7 @@
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
+#include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/net/CNetManager.h"
 #include "FrameWork/sound/CSoundMgr.h"
 #include "FrameWork/sound/CVoiceChatMgr.h"
@@ -61,7 +62,11 @@ void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
     CSmartResMgr::getInstance()->UpdateRes();
+    CCharaMgr* charas = CCharaMgr::getInstance();
+    if (CChara* role = charas->GetRole(); role && !charas->IsPause())
+        role->Update(dt);
     CCamera::instance()->update(dt);
+    charas->Update(dt);
     CNetManager::Instance()->ReceiveMsg();
     CConditionMgr::instance()->Update(dt);
     CLaunchMgr::getInstance()->update();
@@ -92,6 +97,7 @@ void CGameApp::Destory()
 {
     CAppBase::Destory();
     SmartResolution::purgeResolution();
+    CCharaMgr::getInstance()->Destroy();
     CGameMap::instance()->Destory();
     CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
