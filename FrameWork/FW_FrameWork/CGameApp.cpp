@@ -3,10 +3,13 @@
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
+#include "FrameWork/FW_GameScene/CCamera.h"
+#include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/FW_Loader/CLaunchMgr.h"
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
+#include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/net/CNetManager.h"
 #include "FrameWork/sound/CSoundMgr.h"
 #include "FrameWork/sound/CVoiceChatMgr.h"
@@ -21,14 +24,6 @@
 #include "engine/script/LuaEngine.h"
 
 #include <cmath>
-
-namespace {
-
-// Screen (view) point to world (map) point; the view shows the world one to one until a camera
-// moves it.
-engine::Vec2 convertScreenToWorld(int x, int y) { return engine::Vec2(float(x), float(y)); }
-
-} // namespace
 
 CGameApp::~CGameApp()
 {
@@ -69,6 +64,11 @@ void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
     CSmartResMgr::getInstance()->UpdateRes();
+    CCharaMgr* charas = CCharaMgr::getInstance();
+    if (CChara* role = charas->GetRole(); role && !charas->IsPause())
+        role->Update(dt);
+    CCamera::instance()->update(dt);
+    charas->Update(dt);
     CNetManager::Instance()->ReceiveMsg();
     CConditionMgr::instance()->Update(dt);
     CLaunchMgr::getInstance()->update();
@@ -99,6 +99,8 @@ void CGameApp::Destory()
 {
     CAppBase::Destory();
     SmartResolution::purgeResolution();
+    CCharaMgr::getInstance()->Destroy();
+    CGameMap::instance()->Destory();
     CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
     CLayerManager::instance()->Destroy();
@@ -112,7 +114,7 @@ void CGameApp::dispatchTouch(const Touches& touches, const HandlerMap& handlers)
     if (touches.empty() || !touches.front())
         return;
     const engine::Vec2 view = touches.front()->getLocationInView();
-    const engine::Vec2 world = convertScreenToWorld(int(std::trunc(view.x)), int(std::trunc(view.y)));
+    const engine::Vec2 world = CCamera::instance()->convertScreenToWorld(int(std::trunc(view.x)), int(std::trunc(view.y)));
     callScriptHandlers(handlers, {world.x, world.y});
 }
 
