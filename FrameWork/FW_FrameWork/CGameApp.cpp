@@ -1,5 +1,6 @@
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 
+#include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
@@ -68,6 +69,7 @@ void CGameApp::UpdateFunc(float dt)
     CAppBase::UpdateFunc(dt);
     CSmartResMgr::getInstance()->UpdateRes();
     CNetManager::Instance()->ReceiveMsg();
+    CSimpleEffMgr::getInstance()->Update(dt);
     CConditionMgr::instance()->Update(dt);
     CLaunchMgr::getInstance()->update();
     CLoadMgr::getInstance()->Update();
@@ -97,6 +99,7 @@ void CGameApp::Destory()
 {
     CAppBase::Destory();
     SmartResolution::purgeResolution();
+    CSimpleEffMgr::getInstance()->Destroy();
     CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
     CLayerManager::instance()->Destroy();
