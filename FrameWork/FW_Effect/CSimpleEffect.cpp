@@ -27,6 +27,8 @@ constexpr int kInitialSpotX = 240;
 constexpr int kInitialSpotY = 325;
 constexpr int kZBehind = -1;
 constexpr int kZTop = 9999;
+// No temporary speed factor is running.
+constexpr float kNoTimedSpeed = -1.0f;
 
 int g_nextSerial = 1;
 
@@ -140,7 +142,7 @@ void CSimpleEffect::Reset()
     m_posDirty = false;
     m_fadeElapsed = m_fadeDuration = m_fadeChange = m_fadeStart = m_fadeEnd = 0;
     m_fading = false;
-    m_speedTimeLeft = 0;
+    m_speedTimeLeft = kNoTimedSpeed;
     m_callRef->Reset();
     m_plist[0] = '\0';
     m_frameBound = false;
@@ -185,10 +187,10 @@ void CSimpleEffect::Update(float dt)
 {
     if (!m_started)
         return;
-    if (m_speedTimeLeft > 0) {
+    if (m_speedTimeLeft >= 0) {
         m_speedTimeLeft -= dt;
         if (m_speedTimeLeft < 0) {
-            m_speedTimeLeft = 0;
+            m_speedTimeLeft = kNoTimedSpeed;
             SetFPSTimes(1.0f);
         }
     }

@@ -156,7 +156,8 @@ private:
     float m_fadeChange = 0;
     float m_fadeStart = 0;
     float m_fadeEnd = 0;
-    float m_speedTimeLeft = 0;
+    // Negative while no temporary speed factor runs.
+    float m_speedTimeLeft = -1.0f;
     engine::Sprite* m_sprite = nullptr;
     engine::DrawNode* m_selBox = nullptr;
     EffectEndSignal* m_callRef = nullptr;
