@@ -4,6 +4,8 @@
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
+#include "FrameWork/FW_GameScene/CCamera.h"
+#include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/FW_Loader/CLaunchMgr.h"
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
@@ -22,14 +24,6 @@
 #include "engine/script/LuaEngine.h"
 
 #include <cmath>
-
-namespace {
-
-// Screen (view) point to world (map) point; the view shows the world one to one until a camera
-// moves it.
-engine::Vec2 convertScreenToWorld(int x, int y) { return engine::Vec2(float(x), float(y)); }
-
-} // namespace
 
 CGameApp::~CGameApp()
 {
@@ -68,6 +62,7 @@ void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
     CSmartResMgr::getInstance()->UpdateRes();
+    CCamera::instance()->update(dt);
     CNetManager::Instance()->ReceiveMsg();
     CSimpleEffMgr::getInstance()->Update(dt);
     CConditionMgr::instance()->Update(dt);
@@ -100,6 +95,7 @@ void CGameApp::Destory()
     CAppBase::Destory();
     SmartResolution::purgeResolution();
     CSimpleEffMgr::getInstance()->Destroy();
+    CGameMap::instance()->Destory();
     CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
     CLayerManager::instance()->Destroy();
@@ -113,7 +109,7 @@ void CGameApp::dispatchTouch(const Touches& touches, const HandlerMap& handlers)
     if (touches.empty() || !touches.front())
         return;
     const engine::Vec2 view = touches.front()->getLocationInView();
-    const engine::Vec2 world = convertScreenToWorld(int(std::trunc(view.x)), int(std::trunc(view.y)));
+    const engine::Vec2 world = CCamera::instance()->convertScreenToWorld(int(std::trunc(view.x)), int(std::trunc(view.y)));
     callScriptHandlers(handlers, {world.x, world.y});
 }
 

@@ -60,6 +60,7 @@ function M.show()
 
   local net = require("assets.script.net_demo")
   net.startFromEnvironment()
+  require("assets.script.demo.camera").start()
 
   local count = 0
   local app = CAppDelegate:getInstance()
