@@ -1,5 +1,6 @@
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 
+#include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
@@ -63,6 +64,7 @@ void CGameApp::UpdateFunc(float dt)
     CSmartResMgr::getInstance()->UpdateRes();
     CCamera::instance()->update(dt);
     CNetManager::Instance()->ReceiveMsg();
+    CSimpleEffMgr::getInstance()->Update(dt);
     CConditionMgr::instance()->Update(dt);
     CLaunchMgr::getInstance()->update();
     CLoadMgr::getInstance()->Update();
@@ -92,6 +94,7 @@ void CGameApp::Destory()
 {
     CAppBase::Destory();
     SmartResolution::purgeResolution();
+    CSimpleEffMgr::getInstance()->Destroy();
     CGameMap::instance()->Destory();
     CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();

@@ -7,7 +7,9 @@ namespace datatool {
 const std::vector<const DataKind*>& dataKinds()
 {
     static const std::vector<const DataKind*> kinds{&skillInfoKind(), &bevTreeInfoKind(), &dungeonInfoKind(),
-                                                    &storyInfoKind(), &resLinkInfoKind(), &blockInfoKind(), &tileExKind()};
+                                                    &storyInfoKind(), &resLinkInfoKind(),
+                                                    &effInfoKind(),
+                                                    &blockInfoKind(), &tileExKind()};
     return kinds;
 }
 
