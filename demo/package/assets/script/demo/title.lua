@@ -60,6 +60,7 @@ function M.show()
 
   local net = require("assets.script.net_demo")
   net.startFromEnvironment()
+  require("assets.script.demo.map").show()
   require("assets.script.demo.camera").start()
 
   local count = 0
