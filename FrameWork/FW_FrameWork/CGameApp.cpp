@@ -4,6 +4,7 @@
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
 #include "FrameWork/FW_GameScene/CCamera.h"
+#include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/FW_Loader/CLaunchMgr.h"
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
@@ -91,6 +92,7 @@ void CGameApp::Destory()
 {
     CAppBase::Destory();
     SmartResolution::purgeResolution();
+    CGameMap::instance()->Destory();
     CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
     CLayerManager::instance()->Destroy();
