@@ -1,7 +1,7 @@
 #include "FrameWork/chara/CCharaGridMgr.h"
 
 #include "FrameWork/chara/CBaseChara.h"
-#include "FrameWork/chara/CharaMap.h"
+#include "FrameWork/FW_GameScene/CGameMap.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void CCharaGridMgr::addRoleByColAndRow(const CBaseChara* chara, int col, int row
     forEachFootprintCell(*chara, col, row, [&](int c, int r, bool blocksMap) {
         _occupancy[cellKey(c, r)].insert(id);
         if (blocksMap)
-            charamap::blockDynamicGrid(c, r, 1);
+            CGameMap::instance()->blockDynamicGridByColAndRow(c, r, 1);
     });
 }
 
@@ -78,7 +78,7 @@ void CCharaGridMgr::removeRoleByColAndRow(const CBaseChara* chara, int col, int 
         cell->second.erase(id);
         if (cell->second.empty()) {
             _occupancy.erase(cell);
-            charamap::openDynamicGrid(c, r);
+            CGameMap::instance()->openDynamicGridByColAndRow(c, r);
         }
     });
 }
