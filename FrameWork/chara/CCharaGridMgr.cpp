@@ -90,7 +90,7 @@ void CCharaGridMgr::refreshRoleGrid(const CBaseChara* chara, int oldCol, int old
     addRoleByColAndRow(chara, col, row);
 }
 
-const std::set<CHARA_ID>* CCharaGridMgr::charasOn(int col, int row) const
+const CCharaGridMgr::IdSet* CCharaGridMgr::charasOn(int col, int row) const
 {
     const auto cell = _occupancy.find(cellKey(col, row));
     return cell == _occupancy.end() ? nullptr : &cell->second;
@@ -102,7 +102,7 @@ void CCharaGridMgr::getRoleArrayByColAndRow(int col, int row, CHARA_ID* out, int
     count = 0;
     if (col < 0 || row < 0 || !out)
         return;
-    const std::set<CHARA_ID>* ids = charasOn(col, row);
+    const IdSet* ids = charasOn(col, row);
     if (!ids)
         return;
     for (const CHARA_ID& id : *ids) {
@@ -119,7 +119,7 @@ void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, std::se
     count = 0;
     bool found = false;
     for (const Cell& cell : cells) {
-        const std::set<CHARA_ID>* ids = charasOn(cell.first, cell.second);
+        const IdSet* ids = charasOn(cell.first, cell.second);
         if (!ids)
             continue;
         for (const CHARA_ID& id : *ids) {
