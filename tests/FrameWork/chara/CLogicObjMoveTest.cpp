@@ -4,6 +4,7 @@
 #include "FrameWork/chara/CLogicObj.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -143,6 +144,22 @@ TEST_F(LogicObjMove, SpeedFactorAppliesFromTheNextSegment)
     obj->UpdateMoveVal(430, 100, 220);
     EXPECT_EQ(obj->moveTimeMs, 999);
     EXPECT_EQ(obj->GetMoveSpeed(), 220);
+}
+
+TEST_F(LogicObjMove, ZeroSpeedsAndBackwardTimeAreHarmless)
+{
+    CLogicObj* obj = spawn<CLogicObj>(100, 100);
+    // A zero speed factor: an endless segment instead of a division by zero.
+    obj->SetMoveSpeedAdd(0.0f);
+    EXPECT_EQ(obj->UpdateMoveVal(200, 100, 220), 0);
+    EXPECT_EQ(obj->moveTimeMs, std::numeric_limits<int32_t>::max());
+    obj->SetMoveSpeedAdd(1.0f);
+    obj->UpdateMoveVal(200, 100, 220);
+    obj->MoveUpdate(-kFrame);
+    EXPECT_EQ(obj->x, 100);
+    EXPECT_EQ(obj->accX, 0u);
+    obj->MoveUpdate(kFrame);
+    EXPECT_EQ(obj->x, 107);
 }
 
 TEST_F(LogicObjMove, MovingToTheOwnPositionStopsAndDiscardsThePath)

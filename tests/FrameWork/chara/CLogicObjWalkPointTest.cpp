@@ -103,6 +103,12 @@ TEST_F(LogicObjWalkPoint, ReservationsAreReleasedByStopTheNextRequestAndDestruct
     a->GetBestWalkPoint({14, 14}, 1, false);
     a->removeFromParent();
     EXPECT_EQ(reservations(14, 14), 0);
+    // A reset forgets the reservation, so it gives the tile back first.
+    CLogicObj* b = onTile(5, 5);
+    b->GetBestWalkPoint({16, 16}, 1, false);
+    b->Init();
+    EXPECT_EQ(reservations(16, 16), 0);
+    EXPECT_EQ(b->reservedCol, 0);
 }
 
 TEST_F(LogicObjWalkPoint, CellCostsCountWallsStandingCharactersAndReservations)
