@@ -3,6 +3,7 @@
 #include "FrameWork/chara/CBaseChara.h"
 #include "FrameWork/chara/CLogicObj.h"
 #include "bindings/binder/Binder.h"
+#include "bindings/lua_chara_render.h"
 
 // Classes register in the module's fixed order, each after its base: CCharaMgr, CLogicObj,
 // CBaseChara, CRenderObj, CChara. Each class has its own function below; the ones not built yet
@@ -88,6 +89,9 @@ void registerBaseChara(binder::Module& chara)
 void lua_register_chara(lua_State* L)
 {
     binder::Module chara(L, "chara");
+    registerCharaMgr(chara);
     registerLogicObj(chara);
     registerBaseChara(chara);
+    registerRenderObj(chara);
+    registerChara(chara);
 }

@@ -10,6 +10,7 @@
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
+#include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/net/CNetManager.h"
 #include "FrameWork/sound/CSoundMgr.h"
 #include "FrameWork/sound/CVoiceChatMgr.h"
@@ -62,7 +63,11 @@ void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
     CSmartResMgr::getInstance()->UpdateRes();
+    CCharaMgr* charas = CCharaMgr::getInstance();
+    if (CChara* role = charas->GetRole(); role && !charas->IsPause())
+        role->Update(dt);
     CCamera::instance()->update(dt);
+    charas->Update(dt);
     CNetManager::Instance()->ReceiveMsg();
     CSimpleEffMgr::getInstance()->Update(dt);
     CConditionMgr::instance()->Update(dt);
@@ -94,6 +99,7 @@ void CGameApp::Destory()
 {
     CAppBase::Destory();
     SmartResolution::purgeResolution();
+    CCharaMgr::getInstance()->Destroy();
     CSimpleEffMgr::getInstance()->Destroy();
     CGameMap::instance()->Destory();
     CLoadMgr::getInstance()->Destroy();

@@ -27,6 +27,7 @@ const DataKind& bevTreeInfoKind();
 const DataKind& dungeonInfoKind();
 const DataKind& storyInfoKind();
 const DataKind& resLinkInfoKind();
+const DataKind& fpsInfoKind();
 const DataKind& effInfoKind();
 
 const std::vector<const DataKind*>& dataKinds();
