@@ -1,7 +1,9 @@
 #include "FrameWork/FW_Effect/CSimpleEffect.h"
 
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
+#include "FrameWork/FW_GameScene/CCamera.h"
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
+#include "FrameWork/chara/CCallRefObj.h"
 #include "engine/actions/ActionGroups.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionManager.h"
@@ -106,7 +108,7 @@ CSimpleEffect::CSimpleEffect() : m_serial(g_nextSerial++)
     Sprite::init();
     m_sprite = engine::Sprite::create();
     addChild(m_sprite);
-    m_callRef = EffectEndSignal::create();
+    m_callRef = CCallRefObj::create();
     m_callRef->retain();
     Reset();
 }
@@ -172,7 +174,7 @@ void CSimpleEffect::End()
     ResetHSLColor();
     setRotation(0);
     setScale(1.0f, 1.0f);
-    effectseam::restoreNormalBlend(m_sprite);
+    m_sprite->resetBlendFunc();
     m_sprite->stopAllActions();
     m_sprite->setTexture(nullptr);
     m_sprite->setTextureRect(engine::Rect());
@@ -309,7 +311,7 @@ void CSimpleEffect::RunAnimation(engine::Animation* animation)
     if (m_loop) {
         play = engine::RepeatForever::create(animate);
     } else {
-        engine::RefPtr<EffectEndSignal> signal(m_callRef);
+        engine::RefPtr<CCallRefObj> signal(m_callRef);
         play = engine::Sequence::create({animate, engine::CallFunc::create([signal] { signal->CallEnd(); })});
     }
     engine::Speed* speed = engine::Speed::create(play, 1.0f);
@@ -428,7 +430,7 @@ void CSimpleEffect::ApplyZOrder()
 void CSimpleEffect::PosUpdate(bool force)
 {
     if (m_posType == POS_MAP) {
-        const engine::Vec2 screen = effectseam::mapToScreen(m_x, m_y);
+        const engine::Vec2 screen = CCamera::instance()->convertWorldToScreen(m_x, m_y);
         const int sx = int(screen.x);
         const int sy = int(screen.y);
         if (!force && sx == m_lastX && sy == m_lastY)
@@ -513,7 +515,7 @@ void CSimpleEffect::SetBlendMode(int mode)
         m_sprite->setBlendFunc(engine::BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR});
         break;
     default:
-        effectseam::restoreNormalBlend(m_sprite);
+        m_sprite->resetBlendFunc();
         break;
     }
 }
@@ -530,8 +532,8 @@ void CSimpleEffect::ResetColor()
     m_sprite->setColor(engine::Color3B::WHITE);
 }
 
-void CSimpleEffect::SetHSLColor(float h, float s, float l) { effectseam::setSpriteHSL(m_sprite, h, s, l); }
-void CSimpleEffect::ResetHSLColor() { effectseam::clearSpriteHSL(m_sprite); }
+void CSimpleEffect::SetHSLColor(float h, float s, float l) { m_sprite->setHSL(engine::Vec4{h, s, l, 0}); }
+void CSimpleEffect::ResetHSLColor() { m_sprite->clearHSL(); }
 
 void CSimpleEffect::SetRotation(float degrees)
 {

@@ -4,7 +4,6 @@
 // sprite, its only child, shows the frames so that mirroring and the registration point never
 // disturb the position, scale and rotation the callers set.
 
-#include "FrameWork/FW_Effect/EffectSeams.h"
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "engine/base/Geometry.h"
 #include "engine/scene/Sprite.h"
@@ -13,6 +12,7 @@ namespace engine {
 class DrawNode;
 class Speed;
 } // namespace engine
+class CCallRefObj;
 
 class CSimpleEffect : public engine::Sprite {
 public:
@@ -84,7 +84,7 @@ public:
     void Resume();
     // A one-shot animation played to its end, or art that could not be found.
     bool IsFinish() const;
-    // The drawn frame's box in the effect's parent, origin truncated to whole pixels.
+    // The drawn frame's box in the effect's own coordinates, origin truncated to whole pixels.
     engine::Rect GetRect() const;
     // The "size" of the referenced property list's metadata; false (0, 0) when there is none.
     bool GetResSize(int& width, int& height) const;
@@ -160,7 +160,7 @@ private:
     float m_speedTimeLeft = -1.0f;
     engine::Sprite* m_sprite = nullptr;
     engine::DrawNode* m_selBox = nullptr;
-    EffectEndSignal* m_callRef = nullptr;
+    CCallRefObj* m_callRef = nullptr;
     CLoadMgr::PlistName m_plist = {};
     bool m_frameBound = false;
     int m_firstFrame = -1;

@@ -1,7 +1,9 @@
 #include "EffectFixture.h"
+#include "../FW_GameScene/CameraTestWorld.h"
 
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffect.h"
+#include "FrameWork/FW_GameScene/CCamera.h"
 #include "engine/actions/Speed.h"
 #include "engine/scene/Node.h"
 
@@ -138,6 +140,35 @@ TEST_F(CSimpleEffectTest, MapEffectsFollowTheScreenAndSortByTheirY)
         step();
         EXPECT_EQ(effect->getLocalZOrder(), z) << "z type " << zType;
     }
+}
+
+TEST_F(CSimpleEffectTest, MapEffectsArePlacedAgainOnlyWhenTheCameraMovesThemToAnotherPixel)
+{
+    installSheets({numberedSheet(12, 2, 1)});
+    testcamera::RecordingWorld world;
+    CCamera& camera = *CCamera::instance();
+    camera.setWorld(&world);
+    CSimpleEffect* effect = startEffect();
+    step();
+    ASSERT_EQ(effect->getPosition(), engine::Vec2(100, 110));
+
+    const auto placed = [&camera] {
+        const engine::Vec2 screen = camera.convertWorldToScreen(100, 40);
+        return engine::Vec2(float(int(screen.x)), 150 - float(int(screen.y)));
+    };
+    camera.focusLT(300, 100);
+    step();
+    ASSERT_NE(placed(), engine::Vec2(100, 110));
+    EXPECT_EQ(effect->getPosition(), placed());
+    // Moved by hand, it stays where it was put until its screen position changes.
+    effect->setPosition(0, 0);
+    step();
+    EXPECT_EQ(effect->getPosition(), engine::Vec2(0, 0));
+    camera.focusLT(600, 300);
+    step();
+    EXPECT_EQ(effect->getPosition(), placed());
+    camera.focusLT(0, 0);
+    camera.setWorld(nullptr);
 }
 
 TEST_F(CSimpleEffectTest, FrameRateZeroFreezesOnTheRangesFirstFrame)
@@ -334,6 +365,11 @@ TEST_F(CSimpleEffectTest, SelectionBoxIsADrawNodeChildShownOnRequest)
     effect->ShowSelBox(false, engine::Rect());
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(effect->getChildrenCount(), children + 1);
+
+    // A pooled object handed to the next caller shows no box of the last one.
+    effect->ShowSelBox(true, engine::Rect());
+    mgr().ClearAllSimpelEff();
+    EXPECT_FALSE(box->isVisible());
 }
 
 } // namespace

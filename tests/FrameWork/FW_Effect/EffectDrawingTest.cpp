@@ -74,6 +74,18 @@ TEST_F(EffectDrawingTest, ColourTintsTheArt)
     EXPECT_TRUE(rgbNear(leftHalf(), {255, 0, 0, 255}));
 }
 
+TEST_F(EffectDrawingTest, HueShiftRecoloursTheArtUntilReset)
+{
+    const int64_t id = mgr().StartSimpleEff(8, 100, 75, 0, 6, true);
+    mgr().SetEffectHSLColor(id, 120, 0, 0);
+    step();
+    EXPECT_TRUE(rgbNear(leftHalf(), {0, 255, 0, 255}, 8));
+    EXPECT_TRUE(rgbNear(rightHalf(), {0, 0, 255, 255}, 8));
+    mgr().ResetEffectHSLColor(id);
+    step();
+    EXPECT_TRUE(rgbNear(leftHalf(), {255, 0, 0, 255}));
+}
+
 TEST_F(EffectDrawingTest, AnEndedEffectIsNoLongerDrawn)
 {
     const int64_t id = mgr().StartSimpleEff(8, 100, 75, 0, 6, true);
