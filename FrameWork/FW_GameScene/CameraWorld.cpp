@@ -1,5 +1,6 @@
 #include "FrameWork/FW_GameScene/CameraWorld.h"
 
+#include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/chara/CCharaMgr.h"
 #include "engine/director/Director.h"
@@ -23,6 +24,8 @@ public:
     {
         map()->setScale(scale);
         CCharaMgr::getInstance()->SetGlobalScale(scale);
+        // Effects of scale group 1 (map effects) zoom with the map.
+        CSimpleEffMgr::getInstance()->SetGlobalScale(scale, 1);
     }
 
 private:
