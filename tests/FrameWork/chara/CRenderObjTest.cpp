@@ -298,8 +298,9 @@ TEST_F(CRenderObjArt, OneShotAndLoopingActions)
         frames(12);
         EXPECT_EQ(obj->partSprite(PART_BODY)->getActionByTag(CRenderObj::kPlaybackTag) != nullptr, c.loops);
         EXPECT_EQ(obj->isEndSignalled(), c.signals);
-        if (c.signals)
+        if (c.signals) {
             EXPECT_EQ(obj->GetFrames(), obj->GetTotalFrames() - 1) << "an ended one-shot reports its last frame";
+        }
     }
 }
 
