@@ -6,6 +6,7 @@
 #include "engine/actions/Animate.h"
 #include "engine/actions/Speed.h"
 #include "engine/base/Log.h"
+#include "tools/chargen/CharaArt.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ protected:
         CharaFixture::SetUp();
         installCharacterArt({"wstand", "attack", "hit", "wrun"});
         obj = new CRenderObj();
-        obj->SetSpot(64, 112);
+        obj->SetSpot(chargen::kSpotX, chargen::kSpotY);
         scene()->addChild(obj);
     }
     void TearDown() override
