@@ -3,6 +3,7 @@
 #include "FrameWork/FW_FrameWork/CVarMgr.h"
 #include "bindings/lua_battle.h"
 #include "bindings/lua_chara.h"
+#include "bindings/lua_effect.h"
 #include "bindings/lua_engine.h"
 #include "bindings/lua_frameWork.h"
 #include "bindings/lua_gamescene.h"
@@ -18,6 +19,7 @@ void registerScriptModules(lua_State* L)
 {
     lua_register_engine(L);
     lua_register_loader(L);
+    lua_register_effect(L);
     lua_register_chara(L);
     lua_register_battle(L);
     lua_register_frameWork(L);

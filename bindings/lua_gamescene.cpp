@@ -3,9 +3,37 @@
 #include "FrameWork/FW_GameScene/CCamera.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/FW_GameScene/CMapResLinkMgr.h"
+#include "FrameWork/chara/CBaseChara.h"
 #include "bindings/binder/Binder.h"
 
 namespace {
+
+void registerCamera(binder::Module& gamescene)
+{
+    using C = CCamera;
+    gamescene.cls<C>("CCamera")
+        // One camera per process: the scripts' constructor hands out that one.
+        .method("constructor", &C::instance)
+        .method("getInstance", &C::getInstance)
+        .method("update", &C::update)
+        .method("tradeTarget", &C::tradeTarget)
+        .method("SetShake", &C::SetShake)
+        .method("cameraMove", &C::cameraMove)
+        .method("stopMove", &C::stopMove)
+        .method("checkBorder", &C::checkBorder)
+        .method("focus", &C::focus)
+        .method("focusLT", &C::focusLT)
+        .method("convertScreenToWorld", &C::convertScreenToWorld)
+        .method("convertWorldToScreen", &C::convertWorldToScreen)
+        .method("getScaleSize", &C::getScaleSize)
+        .method("getViewCenterPos", &C::getViewCenterPos)
+        .method("getViewLeftTopPos", &C::getViewLeftTopPos)
+        .method("isRectInView", &C::isRectInView)
+        .method("scaleMap", &C::scaleMap)
+        .method("scaleMapCustom", &C::scaleMapCustom)
+        .method("timeScaleMapCustom", &C::timeScaleMapCustom)
+        .method("resetScaleMapCustom", &C::resetScaleMapCustom);
+}
 
 void registerGameMap(binder::Module& gamescene)
 {
@@ -103,29 +131,7 @@ void registerGameMap(binder::Module& gamescene)
 void lua_register_gamescene(lua_State* L)
 {
     binder::Module gamescene(L, "gamescene");
-    {
-        using C = CCamera;
-        gamescene.cls<C>("CCamera")
-            .ctor<>()
-            .method("getInstance", &C::getInstance)
-            .method("update", &C::update)
-            .method("SetShake", &C::SetShake)
-            .method("cameraMove", &C::cameraMove)
-            .method("stopMove", &C::stopMove)
-            .method("checkBorder", &C::checkBorder)
-            .method("focus", &C::focus)
-            .method("focusLT", &C::focusLT)
-            .method("convertScreenToWorld", &C::convertScreenToWorld)
-            .method("convertWorldToScreen", &C::convertWorldToScreen)
-            .method("getScaleSize", &C::getScaleSize)
-            .method("getViewCenterPos", &C::getViewCenterPos)
-            .method("getViewLeftTopPos", &C::getViewLeftTopPos)
-            .method("isRectInView", &C::isRectInView)
-            .method("scaleMap", &C::scaleMap)
-            .method("scaleMapCustom", &C::scaleMapCustom)
-            .method("timeScaleMapCustom", &C::timeScaleMapCustom)
-            .method("resetScaleMapCustom", &C::resetScaleMapCustom);
-    }
+    registerCamera(gamescene);
     using M = CMapResLinkMgr;
     gamescene.cls<M>("CMapResLinkMgr")
         .method("getInstance", &M::instance)

@@ -1,5 +1,6 @@
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 
+#include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
@@ -68,6 +69,7 @@ void CGameApp::UpdateFunc(float dt)
     CCamera::instance()->update(dt);
     charas->Update(dt);
     CNetManager::Instance()->ReceiveMsg();
+    CSimpleEffMgr::getInstance()->Update(dt);
     CConditionMgr::instance()->Update(dt);
     CLaunchMgr::getInstance()->update();
     CLoadMgr::getInstance()->Update();
@@ -98,6 +100,7 @@ void CGameApp::Destory()
     CAppBase::Destory();
     SmartResolution::purgeResolution();
     CCharaMgr::getInstance()->Destroy();
+    CSimpleEffMgr::getInstance()->Destroy();
     CGameMap::instance()->Destory();
     CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();

@@ -1,6 +1,7 @@
 #include "FrameWork/FW_GameScene/CCamera.h"
 
 #include "FrameWork/FW_GameScene/CameraWorld.h"
+#include "FrameWork/chara/CBaseChara.h"
 #include "engine/base/Clock.h"
 
 #include <cmath>
@@ -41,8 +42,7 @@ void CCamera::update(float dt)
     _shakeY = 0;
     const bool shaking = _shake.GetShakeVector(dt, _shakeX, _shakeY);
     if (_target) {
-        const engine::Vec2 pos = world().worldPosOf(_target);
-        focus(static_cast<int>(pos.x), static_cast<int>(pos.y));
+        focus(_target->GetWorldPosX(), _target->GetWorldPosY());
     } else if (shaking) {
         configMapPos();
     }
@@ -104,7 +104,7 @@ void CCamera::configMapPos()
 
 void CCamera::loadMapTile() { world().loadTile(_viewLeft / kPieceSize, _viewTop / kPieceSize, false); }
 
-void CCamera::tradeTarget(CBaseChara* target) { _target = target ? world().logicObjOf(target) : nullptr; }
+void CCamera::tradeTarget(CBaseChara* target) { _target = target; }
 
 void CCamera::cameraMove(int x, int y, float duration)
 {

@@ -34,6 +34,7 @@ public:
     void checkBorder(int x, int y);
     void configMapPos();
     void loadMapTile();
+    // The camera keeps a plain pointer: whoever deletes the target clears it first (null: free).
     void tradeTarget(CBaseChara* target);
     void cameraMove(int x, int y, float duration);
     void stopMove();

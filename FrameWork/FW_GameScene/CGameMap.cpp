@@ -327,6 +327,7 @@ void CGameMap::Destory()
 {
     unLoadMap();
     destroyPictureNodes();
+    CLoadMgr::getInstance()->setMapImageQueue(nullptr);
     delete m_pAstar;
     m_pAstar = nullptr;
 }

@@ -120,6 +120,8 @@ public:
     // The piece texture held for (col, row), or null.
     engine::Texture2D* getPieceTexture(int col, int row) const;
     bool isDirty() const { return m_bDirty; }
+    // Piece requests still on their way.
+    size_t pendingPieceCount() const { return m_pendingLoaders.size(); }
 
     // Editor overlay: the walkability grid drawn over the map.
     void activeToolUse();

@@ -483,8 +483,6 @@ void CGameMap::visitTiledMap()
 
 void CGameMap::MapBreak(const engine::Vec2& pos)
 {
-    m_breakPos = pos;
-    m_bBreaking = true;
     MapBreakSprite* sprite = nullptr;
     if (m_bTileMap) {
         engine::Size frame = engine::Director::getInstance()->getOpenGLView()
@@ -524,8 +522,11 @@ void CGameMap::MapBreak(const engine::Vec2& pos)
                                              at.y + kTargetHeight * 0.5f));
         }
     }
+    // Without a picture (the render target released) there is nothing to break.
     if (!sprite)
         return;
+    m_breakPos = pos;
+    m_bBreaking = true;
     if (m_pBreakSprite)
         m_pBreakSprite->removeFromParent();
     m_pBreakSprite = sprite;

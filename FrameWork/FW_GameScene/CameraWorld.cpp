@@ -1,26 +1,27 @@
 #include "FrameWork/FW_GameScene/CameraWorld.h"
 
+#include "FrameWork/FW_GameScene/CGameMap.h"
 #include "engine/director/Director.h"
 
 namespace {
 
-// The game's world as far as it exists so far: the window from the director; the map, the
-// characters and the effects join here as they are built.
 class GameCameraWorld final : public CameraWorld {
 public:
     engine::Size windowSize() const override { return engine::Director::getInstance()->getWinSize(); }
-    int mapWidth() const override { return 0; }
-    int mapHeight() const override { return 0; }
-    bool isUseTileMap() const override { return false; }
-    void setMapPos(int, int) override {}
-    void loadTile(int, int, bool) override {}
-    void preloadMapByFocus(int, int) override {}
-    void updateMap() override {}
-    void unloadRenderTexture() override {}
-    void reloadRenderTexture() override {}
-    void applyScale(float) override {}
-    engine::Vec2 worldPosOf(const CLogicObj*) const override { return {}; }
-    CLogicObj* logicObjOf(CBaseChara*) const override { return nullptr; }
+    int mapWidth() const override { return map()->getMapWidth(); }
+    int mapHeight() const override { return map()->getMapHeight(); }
+    bool isUseTileMap() const override { return map()->isUseTileMap(); }
+    void setMapPos(int x, int y) override { map()->setMapPos(x, y); }
+    void loadTile(int col, int row, bool force) override { map()->loadTile(col, row, force); }
+    void preloadMapByFocus(int x, int y) override { map()->preloadMapByFocus(x, y); }
+    void updateMap() override { map()->update(); }
+    void unloadRenderTexture() override { map()->unloadRenderTexture(); }
+    void reloadRenderTexture() override { map()->reloadRenderTexture(); }
+    // The character and effect managers take the scale here once they are part of the build.
+    void applyScale(float scale) override { map()->setScale(scale); }
+
+private:
+    static CGameMap* map() { return CGameMap::instance(); }
 };
 
 } // namespace

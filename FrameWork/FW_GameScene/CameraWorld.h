@@ -1,12 +1,9 @@
 #pragma once
 // Everything the camera asks of the world around it (the window, the map and its picture, the
-// characters' and effects' scales, the followed character), in one place: the game's own world
-// by default, a recording stand-in in the camera's tests.
+// characters' and effects' scales), in one place: the game's own world by default, a recording
+// stand-in in the camera's tests.
 
 #include "engine/base/Geometry.h"
-
-class CLogicObj;
-class CBaseChara;
 
 class CameraWorld {
 public:
@@ -25,9 +22,6 @@ public:
     virtual void reloadRenderTexture() = 0;
     // The map, every character and the effects of scale group 1 take the camera's scale.
     virtual void applyScale(float scale) = 0;
-    // Where the followed object stands, in map pixels.
-    virtual engine::Vec2 worldPosOf(const CLogicObj* target) const = 0;
-    virtual CLogicObj* logicObjOf(CBaseChara* chara) const = 0;
 
     // The game's world: the engine's director, the current map, the character and effect managers.
     static CameraWorld& game();

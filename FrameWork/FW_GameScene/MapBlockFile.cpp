@@ -42,7 +42,7 @@ bool readList(CDataReadBuff& in, unsigned recordMinSize, std::vector<Record>& ou
             return false;
         out.push_back(std::move(record));
     }
-    return !in.HadShortRead() && size_t(std::max(stored, 0)) == out.size();
+    return !in.HadShortRead() && stored >= 0 && size_t(stored) == out.size();
 }
 
 void readBlock(CDataReadBuff& in, DYBLOCK_STATE_INFO& block)
@@ -62,24 +62,30 @@ void readBlock(CDataReadBuff& in, DYBLOCK_STATE_INFO& block)
     }
 }
 
-void readGrid(CDataReadBuff& in, MapBlockData& out)
+// False when the stored size is negative or larger than the data.
+bool readGrid(CDataReadBuff& in, MapBlockData& out)
 {
     out.cols = popInt(in);
     out.rows = popInt(in);
     if (out.cols <= 0 || out.rows <= 0) {
+        const bool empty = out.cols >= 0 && out.rows >= 0;
         out.cols = out.rows = 0;
         out.grid.clear();
-        return;
+        return empty;
     }
     // Keep only the whole rows the data holds.
     const size_t rowsThere = std::min<size_t>(size_t(out.rows), in.GetRemainSize() / 4 / size_t(out.cols));
-    if (rowsThere < size_t(out.rows)) {
+    const bool whole = rowsThere == size_t(out.rows);
+    if (!whole) {
         out.rows = int32_t(rowsThere);
         if (rowsThere == 0)
             out.cols = 0;
     }
     out.grid.resize(size_t(out.cols) * size_t(out.rows));
     in.Read(out.grid.data(), 4, unsigned(out.grid.size()));
+    if (!whole)
+        in.Seek(0, 2); // the rest of a cut row cannot be told from the fields after the grid
+    return whole;
 }
 
 void writeBlocks(CDataWriteBuff& out, const std::vector<DYBLOCK_STATE_INFO>& blocks)
@@ -127,8 +133,7 @@ DataFileResult readMapBlockFile(const void* data, unsigned size, MapBlockData& o
     out.version = file.version();
     out.width = popInt(in);
     out.height = popInt(in);
-    readGrid(in, out);
-    bool whole = out.grid.size() == size_t(out.cols) * size_t(out.rows) && !in.HadShortRead();
+    bool whole = readGrid(in, out) && !in.HadShortRead();
     whole = readList(in, kRoadRecordSize, out.roads, [](CDataReadBuff& b, MapRoadPoint& p) {
                 p.x = popInt(b);
                 p.y = popInt(b);

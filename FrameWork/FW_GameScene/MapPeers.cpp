@@ -1,6 +1,8 @@
 #include "FrameWork/FW_GameScene/MapPeers.h"
 
+#include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_GameScene/CCamera.h"
+#include "FrameWork/chara/CCharaMgr.h"
 
 MapPeers MapPeers::defaults()
 {
@@ -11,12 +13,18 @@ MapPeers MapPeers::defaults()
         const engine::Vec2 leftTop = CCamera::instance()->getViewLeftTopPos();
         CCamera::instance()->focusLT(int(leftTop.x), int(leftTop.y));
     };
-    peers.startEffect = [](const MapEffectStart&) -> int64_t { return -1; };
-    peers.endEffect = [](int64_t) {};
-    peers.setEffectScale = [](int64_t, float, float) {};
-    peers.setEffectRotation = [](int64_t, float) {};
-    peers.setEffectAlpha = [](int64_t, int) {};
-    peers.resumeAllCharaMove = [] {};
+    // Map effects: position type 0, direction 2, on the character layer, z type 0, scale group 1.
+    peers.startEffect = [](const MapEffectStart& e) {
+        return CSimpleEffMgr::getInstance()->StartSimpleEff(e.resId, e.x, e.y, 0, 2, e.loop, e.fps, 2, 0,
+                                                            e.endOnFinish, 1);
+    };
+    peers.endEffect = [](int64_t id) { CSimpleEffMgr::getInstance()->EndSimpleEff(id); };
+    peers.setEffectScale = [](int64_t id, float x, float y) { CSimpleEffMgr::getInstance()->SetEffectScaleEx(id, x, y); };
+    peers.setEffectRotation = [](int64_t id, float degrees) {
+        CSimpleEffMgr::getInstance()->SetEffectRotation(id, degrees);
+    };
+    peers.setEffectAlpha = [](int64_t id, int alpha) { CSimpleEffMgr::getInstance()->SetEffectAlpha(id, alpha); };
+    peers.resumeAllCharaMove = [] { CCharaMgr::getInstance()->ResumeAllCharaMove(); };
     peers.loadUnits = [](int) {};
     peers.updateUnits = [] {};
     peers.refreshUnits = [] {};

@@ -1,7 +1,7 @@
 #pragma once
 // The few calls the map makes into the camera, the simple effects, the characters and the map
-// units, gathered in one place: each is a replaceable function, so the map builds and is tested
-// on its own, and each points at its manager once that manager is part of the build.
+// units, gathered in one place: each is a replaceable function, so the map's tests can record
+// them; by default they reach the managers (the map units once they are part of the build).
 
 #include <cstdint>
 #include <functional>

@@ -7,7 +7,9 @@ namespace datatool {
 const std::vector<const DataKind*>& dataKinds()
 {
     static const std::vector<const DataKind*> kinds{&skillInfoKind(), &bevTreeInfoKind(), &dungeonInfoKind(),
-                                                    &storyInfoKind(), &resLinkInfoKind(), &fpsInfoKind()};
+                                                    &storyInfoKind(), &resLinkInfoKind(), &fpsInfoKind(),
+                                                    &effInfoKind(),
+                                                    &blockInfoKind(), &tileExKind()};
     return kinds;
 }
 

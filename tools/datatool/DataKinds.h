@@ -28,6 +28,9 @@ const DataKind& dungeonInfoKind();
 const DataKind& storyInfoKind();
 const DataKind& resLinkInfoKind();
 const DataKind& fpsInfoKind();
+const DataKind& effInfoKind();
+const DataKind& blockInfoKind();
+const DataKind& tileExKind();
 
 const std::vector<const DataKind*>& dataKinds();
 // The kind of that name, or null.

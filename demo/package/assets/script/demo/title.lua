@@ -39,6 +39,7 @@ function M.show()
   banner(layer, c)
   ground(layer)
   local player = hero(layer, c)
+  require("assets.script.demo.effects").show(player)
 
   local frames = engine.Label:create("frame 0", "Arial", 18)
   frames:setAnchorPoint({x = 1, y = 1})
@@ -59,6 +60,8 @@ function M.show()
 
   local net = require("assets.script.net_demo")
   net.startFromEnvironment()
+  require("assets.script.demo.map").show()
+  require("assets.script.demo.camera").start()
 
   local count = 0
   local app = CAppDelegate:getInstance()
