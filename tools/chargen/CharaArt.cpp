@@ -1,11 +1,10 @@
 #include "tools/chargen/CharaArt.h"
 
 #include "engine/renderer/FrameCapture.h"
+#include "tools/effectgen/EffectSheet.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 
 namespace chargen {
@@ -177,22 +176,6 @@ void renderFrame(std::vector<uint8_t>& pixels, int sheetWidth, int frame, const 
         }
 }
 
-std::string plistText(const std::string& name, int frames)
-{
-    std::string entries;
-    for (int i = 0; i < frames; ++i) {
-        char key[32];
-        std::snprintf(key, sizeof key, "_%03d.png", i);
-        entries += "<key>" + name + key + "</key><dict><key>frame</key><string>{{" + std::to_string(i * kFrameWidth) +
-                   ",0},{" + std::to_string(kFrameWidth) + "," + std::to_string(kFrameHeight) +
-                   "}}</string><key>offset</key><string>{0,0}</string><key>sourceSize</key><string>{" +
-                   std::to_string(kFrameWidth) + "," + std::to_string(kFrameHeight) + "}</string></dict>\n";
-    }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>frames</key><dict>\n" +
-           entries + "</dict><key>metadata</key><dict><key>format</key><integer>1</integer><key>textureFileName</key>"
-           "<string>" + name + ".png</string></dict></dict></plist>\n";
-}
-
 } // namespace
 
 std::string PartSheet::name() const
@@ -214,21 +197,16 @@ int frameCount(const std::string& action)
 
 bool writeSheet(const std::filesystem::path& folder, const PartSheet& sheet, std::string& error)
 {
-    const int frames = frameCount(sheet.action);
-    const int width = frames * kFrameWidth;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * kFrameHeight * 4, 0);
-    for (int f = 0; f < frames; ++f)
-        renderFrame(pixels, width, f, partShader(sheet, poseOf(sheet.action, f, frames)));
-    const std::string name = sheet.name();
-    const std::filesystem::path png = folder / (name + ".png"), plist = folder / (name + ".plist");
-    if (!engine::FrameCapture::writePNG(png.string(), pixels, width, kFrameHeight)) {
-        error = "cannot write " + png.string();
-        return false;
-    }
-    std::ofstream out(plist, std::ios::binary);
-    out << plistText(name, frames);
-    if (!out) {
-        error = "cannot write " + plist.string();
+    effectgen::Sheet out;
+    out.name = sheet.name();
+    out.frames = frameCount(sheet.action);
+    out.frameWidth = kFrameWidth;
+    out.frameHeight = kFrameHeight;
+    out.pixels.assign(static_cast<size_t>(out.width()) * kFrameHeight * 4, 0);
+    for (int f = 0; f < out.frames; ++f)
+        renderFrame(out.pixels, out.width(), f, partShader(sheet, poseOf(sheet.action, f, out.frames)));
+    if (!effectgen::writeSheet(folder.string(), out)) {
+        error = "cannot write " + (folder / out.name).string() + ".plist or .png";
         return false;
     }
     return true;
