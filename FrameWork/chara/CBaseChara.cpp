@@ -1,7 +1,7 @@
 #include "FrameWork/chara/CBaseChara.h"
 
 #include "FrameWork/chara/CCharaGridMgr.h"
-#include "FrameWork/chara/CharaMap.h"
+#include "FrameWork/FW_GameScene/CGameMap.h"
 
 CBaseChara::CBaseChara() { Init(); }
 
@@ -70,13 +70,13 @@ bool CBaseChara::RunToPos(int px, int py)
 
 bool CBaseChara::RunToTile(int col, int row)
 {
-    const engine::Vec2 p = charamap::pixelPoint(col, row);
+    const engine::Vec2 p = CGameMap::instance()->getPixelPoint(col, row);
     return RunToPos(static_cast<int>(p.x), static_cast<int>(p.y));
 }
 
 bool CBaseChara::RunAStarToPos(int px, int py, bool option)
 {
-    const charamap::Path found = charamap::findPath(x, y, px, py, option);
+    const PointList found = CGameMap::instance()->findPath(x, y, px, py, option);
     const bool started = Move(found) != 0;
     if (moveShouldSend)
         sendPathDestination(found);
@@ -85,14 +85,14 @@ bool CBaseChara::RunAStarToPos(int px, int py, bool option)
 
 bool CBaseChara::RunAStarToTile(int col, int row, bool option)
 {
-    const engine::Vec2 p = charamap::pixelPoint(col, row);
+    const engine::Vec2 p = CGameMap::instance()->getPixelPoint(col, row);
     return RunAStarToPos(static_cast<int>(p.x), static_cast<int>(p.y), option);
 }
 
 bool CBaseChara::RunStraightToPos(int px, int py, bool)
 {
     bool blocked = false;
-    const charamap::Path found = charamap::findStraightPath(x, y, px, py, blocked);
+    const PointList found = CGameMap::instance()->findStraightPath(x, y, px, py, blocked);
     if (blocked)
         return false;
     const bool started = Move(found) != 0;
@@ -103,7 +103,7 @@ bool CBaseChara::RunStraightToPos(int px, int py, bool)
 
 bool CBaseChara::RunStraightToTile(int col, int row)
 {
-    const engine::Vec2 p = charamap::pixelPoint(col, row);
+    const engine::Vec2 p = CGameMap::instance()->getPixelPoint(col, row);
     return RunStraightToPos(static_cast<int>(p.x), static_cast<int>(p.y), true);
 }
 
@@ -121,5 +121,5 @@ void CBaseChara::sendPathDestination(const PointList& found)
     if (found.empty())
         return;
     const engine::Vec2& last = found.back();
-    sendMsg11006(charamap::tilePoint(static_cast<int>(last.x), static_cast<int>(last.y)), kRoadIntervalMs);
+    sendMsg11006(CGameMap::instance()->getTilePoint(static_cast<int>(last.x), static_cast<int>(last.y)), kRoadIntervalMs);
 }

@@ -1,7 +1,7 @@
 #include "FrameWork/chara/CCharaGridMgr.h"
 
 #include "FrameWork/chara/CBaseChara.h"
-#include "FrameWork/chara/CharaMap.h"
+#include "FrameWork/FW_GameScene/CGameMap.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void CCharaGridMgr::addRoleByColAndRow(const CBaseChara* chara, int col, int row
     forEachFootprintCell(*chara, col, row, [&](int c, int r, bool blocksMap) {
         _occupancy[cellKey(c, r)].insert(id);
         if (blocksMap)
-            charamap::blockDynamicGrid(c, r, 1);
+            CGameMap::instance()->blockDynamicGridByColAndRow(c, r, 1);
     });
 }
 
@@ -78,7 +78,7 @@ void CCharaGridMgr::removeRoleByColAndRow(const CBaseChara* chara, int col, int 
         cell->second.erase(id);
         if (cell->second.empty()) {
             _occupancy.erase(cell);
-            charamap::openDynamicGrid(c, r);
+            CGameMap::instance()->openDynamicGridByColAndRow(c, r);
         }
     });
 }
@@ -90,7 +90,7 @@ void CCharaGridMgr::refreshRoleGrid(const CBaseChara* chara, int oldCol, int old
     addRoleByColAndRow(chara, col, row);
 }
 
-const std::set<CHARA_ID>* CCharaGridMgr::charasOn(int col, int row) const
+const CCharaGridMgr::IdSet* CCharaGridMgr::charasOn(int col, int row) const
 {
     const auto cell = _occupancy.find(cellKey(col, row));
     return cell == _occupancy.end() ? nullptr : &cell->second;
@@ -102,7 +102,7 @@ void CCharaGridMgr::getRoleArrayByColAndRow(int col, int row, CHARA_ID* out, int
     count = 0;
     if (col < 0 || row < 0 || !out)
         return;
-    const std::set<CHARA_ID>* ids = charasOn(col, row);
+    const IdSet* ids = charasOn(col, row);
     if (!ids)
         return;
     for (const CHARA_ID& id : *ids) {
@@ -119,7 +119,7 @@ void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, std::se
     count = 0;
     bool found = false;
     for (const Cell& cell : cells) {
-        const std::set<CHARA_ID>* ids = charasOn(cell.first, cell.second);
+        const IdSet* ids = charasOn(cell.first, cell.second);
         if (!ids)
             continue;
         for (const CHARA_ID& id : *ids) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     static constexpr int kKeyStride = 10000;
 
     using Cell = std::pair<int, int>;
+    // The characters on one cell.
+    using IdSet = std::pmr::set<CHARA_ID>;
 
     static CCharaGridMgr* Instance();
     // Drops the grid (with the character manager); the next Instance() makes a fresh one.
@@ -44,11 +47,14 @@ public:
     void ClearAllUseBlock() { _useBlocks.clear(); }
 
     // The characters on one cell; null when none stands there.
-    const std::set<CHARA_ID>* charasOn(int col, int row) const;
+    const IdSet* charasOn(int col, int row) const;
 
     static int cellKey(int col, int row) { return col + row * kKeyStride; }
 
 private:
-    std::map<int, std::set<CHARA_ID>> _occupancy;
-    std::map<int, int32_t> _useBlocks;
+    // Characters walking from cell to cell free and take tree nodes every frame: the pool keeps
+    // them for reuse, so a steady crowd allocates nothing.
+    std::pmr::unsynchronized_pool_resource _nodes;
+    std::pmr::map<int, IdSet> _occupancy{&_nodes};
+    std::pmr::map<int, int32_t> _useBlocks{&_nodes};
 };

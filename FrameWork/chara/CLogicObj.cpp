@@ -1,7 +1,8 @@
 #include "FrameWork/chara/CLogicObj.h"
 
 #include "FrameWork/chara/CCharaGridMgr.h"
-#include "FrameWork/chara/CharaMap.h"
+#include "FrameWork/FW_GameScene/CCamera.h"
+#include "FrameWork/FW_GameScene/CGameMap.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -21,6 +22,14 @@ constexpr const char* kRoadTimerKey = "sendMsg11006Real";
 constexpr int kMaxWalkRange = 5;
 // GetBestWalkPoint keeps the target tile when every candidate costs at least this.
 constexpr int kNoBetterCost = 9999;
+
+CGameMap& gameMap() { return *CGameMap::instance(); }
+
+// The farthest point reachable on the straight line from (x0, y0) toward (x1, y1).
+engine::Vec2 straightPoint(int x0, int y0, int x1, int y1)
+{
+    return gameMap().getStraightPoint(x0, y0, x1, y1, 0, 0, false, false);
+}
 
 int truncToInt(double v)
 {
@@ -101,7 +110,7 @@ void CLogicObj::Init()
 
 void CLogicObj::tileOf(int px, int py, int& col, int& row)
 {
-    const engine::Vec2 t = charamap::tilePoint(px, py);
+    const engine::Vec2 t = gameMap().getTilePoint(px, py);
     col = static_cast<int>(t.x);
     row = static_cast<int>(t.y);
 }
@@ -123,11 +132,11 @@ void CLogicObj::SetPos(int px, int py, bool stop)
 
 void CLogicObj::SetTilePos(int col, int row)
 {
-    const engine::Vec2 p = charamap::pixelPoint(col, row);
+    const engine::Vec2 p = gameMap().getPixelPoint(col, row);
     SetPos(static_cast<int>(p.x), static_cast<int>(p.y), true);
 }
 
-engine::Vec2 CLogicObj::GetTilePos() const { return charamap::tilePoint(x, y); }
+engine::Vec2 CLogicObj::GetTilePos() const { return gameMap().getTilePoint(x, y); }
 
 void CLogicObj::SetDir(CHARDIR d)
 {
@@ -190,7 +199,7 @@ engine::Vec2 CLogicObj::GetFacePoint(int dist, bool checkWalk) const
         return p;
     int col, row;
     tileOf(px, py, col, row);
-    return charamap::isWalk(col, row) ? p : charamap::straightPoint(x, y, px, py);
+    return gameMap().isWalkByColAndRow(col, row) ? p : straightPoint(x, y, px, py);
 }
 
 engine::Vec2 CLogicObj::GetHitBackPoint(int fromX, int fromY, int dist) const
@@ -211,7 +220,7 @@ engine::Vec2 CLogicObj::GetHitBackPointWithAngle(int fromX, int fromY, int dist,
     const float d = static_cast<float>(dist);
     const int tx = truncToInt(static_cast<float>(x) + d * std::cos(angle));
     const int ty = truncToInt(static_cast<float>(y) + d * std::sin(angle));
-    return charamap::straightPoint(x, y, tx, ty);
+    return straightPoint(x, y, tx, ty);
 }
 
 engine::Vec2 CLogicObj::getJumpPos(int tx, int ty) const
@@ -220,7 +229,7 @@ engine::Vec2 CLogicObj::getJumpPos(int tx, int ty) const
     const int jx = truncToInt(j.x), jy = truncToInt(j.y);
     int col, row;
     tileOf(jx, jy, col, row);
-    return charamap::isWalk(col, row) ? j : charamap::straightPoint(x, y, jx, jy);
+    return gameMap().isWalkByColAndRow(col, row) ? j : straightPoint(x, y, jx, jy);
 }
 
 int CLogicObj::jump(int tx, int ty, int speed, bool limitRange)
@@ -393,7 +402,7 @@ void CLogicObj::UpdateRenderPos()
         setPosition(static_cast<float>(px), static_cast<float>(py));
         return;
     }
-    const engine::Vec2 screen = charamap::worldToScreen(px, py);
+    const engine::Vec2 screen = CCamera::instance()->convertWorldToScreen(px, py);
     const float height = engine::Director::getInstance()->getVisibleSize().height;
     setPosition(screen.x, height - screen.y);
 }
@@ -401,8 +410,8 @@ void CLogicObj::UpdateRenderPos()
 int CLogicObj::CalcOnePointUBValue(int col, int row) const
 {
     int cost = 0;
-    if (charamap::isBlock(col, row, true))
-        cost = charamap::isBlock(col, row, false) ? 1000 : 50;
+    if (gameMap().isBlockByColAndRow(col, row, true))
+        cost = gameMap().isBlockByColAndRow(col, row, false) ? 1000 : 50;
     return cost + CCharaGridMgr::Instance()->GetUseBlockValueCR(col, row);
 }
 
@@ -414,7 +423,7 @@ engine::Vec2 CLogicObj::GetBestWalkPoint(engine::Vec2 tile, int range, bool avoi
     const int tc = static_cast<int>(tile.x), tr = static_cast<int>(tile.y);
     reservedCol = tc;
     reservedRow = tr;
-    if (!avoidCenter && !charamap::isBlock(tc, tr, true) && grid->GetUseBlockValueCR(tc, tr) == 0) {
+    if (!avoidCenter && !gameMap().isBlockByColAndRow(tc, tr, true) && grid->GetUseBlockValueCR(tc, tr) == 0) {
         grid->AddUseBlockCR(tc, tr);
         return {static_cast<float>(tc), static_cast<float>(tr)};
     }

@@ -1,4 +1,4 @@
-#include "CharaFixture.h"
+#include "CharaArtFixture.h"
 
 #include "FrameWork/FW_FrameWork/ArrayDelegate.h"
 #include "FrameWork/chara/CCharaMgr.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-class CCharaMgrTest : public CharaFixture {
+class CCharaMgrTest : public CharaArtFixture {
 protected:
     CCharaMgr& mgr = *CCharaMgr::getInstance();
 };

@@ -1,4 +1,4 @@
-#include "CharaFixture.h"
+#include "CharaArtFixture.h"
 
 #include "FrameWork/chara/CChara.h"
 #include "engine/actions/ActionMove.h"
@@ -11,11 +11,11 @@
 
 namespace {
 
-class CCharaTest : public CharaFixture {
+class CCharaTest : public CharaArtFixture {
 protected:
     void SetUp() override
     {
-        CharaFixture::SetUp();
+        CharaArtFixture::SetUp();
         chara = new CChara();
         chara->SetPosType(1);
         chara->SetUpdateGridState(false);
@@ -27,7 +27,7 @@ protected:
     {
         chara->removeFromParentAndCleanup(true);
         chara->release();
-        CharaFixture::TearDown();
+        CharaArtFixture::TearDown();
     }
     // The character's frame step as the manager runs it, with the director's frame after it.
     void step(int n, float dt = 1.0f / 30)

@@ -1,4 +1,4 @@
-#include "CharaFixture.h"
+#include "CharaArtFixture.h"
 
 #include "FrameWork/chara/CCharaResInfoMgr.h"
 #include "FrameWork/chara/CRenderObj.h"
@@ -194,11 +194,11 @@ TEST_F(CRenderObjTest, BoundsOfABodyWithoutPictureAreLeftAlone)
     EXPECT_FLOAT_EQ(r->GetObjHeight(), CRenderObj::kDefaultHeight);
 }
 
-class CRenderObjArt : public CharaFixture {
+class CRenderObjArt : public CharaArtFixture {
 protected:
     void SetUp() override
     {
-        CharaFixture::SetUp();
+        CharaArtFixture::SetUp();
         installCharacterArt({"wstand", "attack", "hit", "wrun"});
         obj = new CRenderObj();
         obj->SetSpot(chargen::kSpotX, chargen::kSpotY);
@@ -208,7 +208,7 @@ protected:
     {
         obj->removeFromParentAndCleanup(true);
         obj->release();
-        CharaFixture::TearDown();
+        CharaArtFixture::TearDown();
     }
     std::string sheetOf(int part) const { return obj->partPlistName(part); }
     engine::Animate* animateOf(int part) const

@@ -70,3 +70,40 @@ TEST(Ref, TrackedObjectReportsItsDestruction)
     EXPECT_EQ(reported, tracked);
     Ref::setTrackedDestroyHook(nullptr);
 }
+
+TEST(Ref, ObjectsCarryDistinctIds)
+{
+    int deaths = 0;
+    auto* a = new Counted(&deaths);
+    auto* b = new Counted(&deaths);
+    EXPECT_NE(a->getID(), b->getID());
+    EXPECT_NE(a->getID(), 0u);
+    a->release();
+    b->release();
+}
+
+TEST(Ref, LiveObjectsAreCountedByTheirTypeUntilDestroyed)
+{
+    int deaths = 0;
+    auto* a = new Counted(&deaths);
+    auto* b = new Counted(&deaths);
+    EXPECT_EQ(Ref::liveObjectCount(7), 0u);
+    a->setObjectType(7);
+    b->setObjectType(7);
+    EXPECT_EQ(Ref::liveObjectCount(7), 2u);
+    // Tagged again: counted under the new type only.
+    b->setObjectType(9);
+    EXPECT_EQ(Ref::liveObjectCount(7), 1u);
+    EXPECT_EQ(Ref::liveObjectCount(9), 1u);
+    a->release();
+    b->release();
+    EXPECT_EQ(Ref::liveObjectCount(7), 0u);
+    EXPECT_EQ(Ref::liveObjectCount(9), 0u);
+    // Untagged and out-of-range types are not counted.
+    auto* c = new Counted(&deaths);
+    c->setObjectType(Ref::kObjectTypeCount);
+    EXPECT_EQ(c->getObjectType(), 0);
+    EXPECT_EQ(Ref::liveObjectCount(Ref::kObjectTypeCount), 0u);
+    EXPECT_EQ(Ref::liveObjectCount(-1), 0u);
+    c->release();
+}

@@ -40,6 +40,7 @@ function M.show()
   ground(layer)
   local player = hero(layer, c)
   require("assets.script.demo.effects").show(player)
+  require("assets.script.demo.walker").start(CLayerManager:getInstance():GetLayer(2), 120, 200)
 
   local frames = engine.Label:create("frame 0", "Arial", 18)
   frames:setAnchorPoint({x = 1, y = 1})

@@ -1,4 +1,4 @@
-#include "CharaFixture.h"
+#include "CharaArtFixture.h"
 
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/chara/CCharaMgr.h"
@@ -7,13 +7,13 @@
 
 #include <filesystem>
 
-void CharaFixture::SetUp()
+void CharaArtFixture::SetUp()
 {
     LoadingFixture::SetUp();
     CLayerManager::instance()->Init(scene());
 }
 
-void CharaFixture::TearDown()
+void CharaArtFixture::TearDown()
 {
     CCharaMgr::destroyInstance();
     CCharaResInfoMgr::destroyInstance();
@@ -21,7 +21,7 @@ void CharaFixture::TearDown()
     LoadingFixture::TearDown();
 }
 
-void CharaFixture::installCharacterArt(const std::vector<std::string>& actions)
+void CharaArtFixture::installCharacterArt(const std::vector<std::string>& actions)
 {
     const std::filesystem::path art = dir.file("art");
     std::filesystem::create_directories(art);
@@ -37,7 +37,7 @@ void CharaFixture::installCharacterArt(const std::vector<std::string>& actions)
     installPacks(files);
 }
 
-void CharaFixture::frames(int n, float dt)
+void CharaArtFixture::frames(int n, float dt)
 {
     for (int i = 0; i < n; ++i)
         stepFrame(dt);
