@@ -1,6 +1,7 @@
 #include "FrameWork/FW_GameScene/CameraWorld.h"
 
 #include "FrameWork/FW_GameScene/CGameMap.h"
+#include "FrameWork/chara/CCharaMgr.h"
 #include "engine/director/Director.h"
 
 namespace {
@@ -17,8 +18,12 @@ public:
     void updateMap() override { map()->update(); }
     void unloadRenderTexture() override { map()->unloadRenderTexture(); }
     void reloadRenderTexture() override { map()->reloadRenderTexture(); }
-    // The character and effect managers take the scale here once they are part of the build.
-    void applyScale(float scale) override { map()->setScale(scale); }
+    // The simple effects of scale group 1 take it here too once their manager is part of the build.
+    void applyScale(float scale) override
+    {
+        map()->setScale(scale);
+        CCharaMgr::getInstance()->SetGlobalScale(scale);
+    }
 
 private:
     static CGameMap* map() { return CGameMap::instance(); }

@@ -4,6 +4,10 @@
 // and corner rule, its arrays reused across searches. The path finder's time includes turning
 // the tile path into straight waypoints; the reference stops at the tile path.
 //
+// BM_Straighten_Maze times the straightening alone, on the reference's tile path through the
+// maze: every waypoint tries the remaining points from the far end down, so its cost grows with
+// the square of the path's length and dominates long winding paths.
+//
 // allocs_per_search counts heap allocations of one search once the path vector and the lists
 // have grown: the steady state allocates nothing. BM_LineTest reports line tests per second.
 
@@ -223,6 +227,27 @@ void BM_TextbookAstar_Maze(benchmark::State& state) { runTextbook(state, maze())
 void BM_PathFinder_Field(benchmark::State& state) { runPathFinder(state, field()); }
 void BM_TextbookAstar_Field(benchmark::State& state) { runTextbook(state, field()); }
 
+void BM_Straighten_Maze(benchmark::State& state)
+{
+    CAstar astar;
+    astar.init(maze().data(), kSize, kSize);
+    CAstar::Path path;
+    astar.findPath(kNear, kNear, kFar, kFar, false, path);
+    TextbookAstar reference(maze());
+    const std::vector<int>& tiles = reference.find(1 * kSize + 1, kFarTile * kSize + kFarTile);
+    CAstar::Path centres;
+    for (auto it = tiles.rbegin() + 1; it + 1 != tiles.rend(); ++it)
+        centres.emplace_back(float(*it % kSize * 32 + 16), float(*it / kSize * 32 + 16));
+    centres.emplace_back(float(kFar), float(kFar));
+    for (auto _ : state) {
+        path.clear();
+        astar.getStraightPath(path, centres, false);
+        benchmark::DoNotOptimize(path.data());
+    }
+    state.counters["points"] = double(centres.size());
+    state.counters["waypoints"] = double(path.size());
+}
+
 // Segments of up to 20 tiles across the field, blocked or not.
 void BM_LineTest(benchmark::State& state)
 {
@@ -252,6 +277,7 @@ BENCHMARK(BM_PathFinder_Maze)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextbookAstar_Maze)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathFinder_Field)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextbookAstar_Field)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Straighten_Maze)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LineTest);
 
 BENCHMARK_MAIN();

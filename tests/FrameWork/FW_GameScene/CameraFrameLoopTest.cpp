@@ -1,6 +1,7 @@
 #include "FrameWork/FW_FrameWork/AppLaunch.h"
 #include "FrameWork/FW_FrameWork/CAppBase.h"
 #include "FrameWork/FW_GameScene/CCamera.h"
+#include "FrameWork/chara/CCharaMgr.h"
 #include "engine/base/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/events/Touch.h"
@@ -44,6 +45,12 @@ TEST_F(CameraFrameLoop, EveryFrameStepsTheCamera)
     EXPECT_EQ(CCamera::instance()->getShakeX(), 0);
     engine::Director::getInstance()->stepFrame(0.0625f);
     EXPECT_EQ(std::abs(CCamera::instance()->getShakeX()), 2);
+}
+
+TEST_F(CameraFrameLoop, TheScaleReachesTheCharacters)
+{
+    start("CCamera:getInstance():scaleMap(1.5)");
+    EXPECT_FLOAT_EQ(CCharaMgr::getInstance()->GetGlobalScale(), 1.5f);
 }
 
 TEST_F(CameraFrameLoop, TouchesReachTheScriptsInMapPixels)
