@@ -1,4 +1,5 @@
 #include "CharaArtFixture.h"
+#include "CharaFixture.h"
 
 #include "FrameWork/chara/CChara.h"
 #include "engine/actions/ActionMove.h"
@@ -165,11 +166,16 @@ TEST_F(CCharaTest, TimedSlideSpeed)
     struct Case {
         int distance, usPerPixel;
     };
-    // 300 pixels in 500 ms is 600 per second; 40 pixels would be 80, raised to 100.
-    for (const Case c : {Case{300, 1000000 / 600}, Case{40, 1000000 / 100}}) {
-        chara->SetPos(100, 100, true);
-        chara->MoveToAction(100 + c.distance, 100, -500, false);
+    // The slide ends on a tile centre. 288 pixels in 480 ms is 600 per second; 32 pixels would be
+    // 66, raised to 100.
+    charatest::loadGrid(charatest::openMap());
+    chara->SetPosType(0);
+    const int start = charatest::centre(3);
+    for (const Case c : {Case{288, 1000000 / 600}, Case{32, 1000000 / 100}}) {
+        chara->SetPos(start, start, true);
+        chara->MoveToAction(start + c.distance, start, -480, false);
         EXPECT_TRUE(chara->actionMoving);
+        EXPECT_EQ(chara->targetX, start + c.distance);
         EXPECT_EQ(chara->usPerPixelX, c.usPerPixel) << c.distance;
         chara->Stop();
         chara->StopActionMoving();
@@ -281,6 +287,37 @@ TEST_F(CCharaTest, AfterImageWithASubLimitSnapsWhenTheOwnerRunsAhead)
     step(1, 0.01f);
     EXPECT_TRUE(chara->afterImage->isValid(3)) << "moved 30 > 20 before the interval";
     EXPECT_EQ(chara->afterImage->ghost(4)->GetWorldPosX(), 30);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CCharaTest, TransparencyAndMaskAreasOfTheMap)
+{
+    // Tile 2 of row 0 is a transparency area, tile 4 a mask area.
+    std::vector<int> values(40 * 30, CAstarNode::kWalk);
+    values[2] = CAstarNode::kAlpha;
+    values[4] = CAstarNode::kMaskFirst;
+    CGameMap::instance()->initAstarData(values.data(), 40, 30);
+    chara->SetPosType(0);
+    struct Case {
+        int resType, tile;
+        float alpha;
+        bool mask;
+    };
+    const Case cases[] = {
+        {RES_PLAYER, 2, 0.5f, false}, {RES_PLAYER, 4, 0.5f, true}, {RES_PLAYER, 6, 1.0f, false},
+        {RES_BOSS, 2, 1.0f, false},   {RES_BOSS, 4, 0.5f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "resType " << c.resType << " tile " << c.tile);
+        chara->resType = c.resType;
+        chara->SetPos(charatest::centre(c.tile), charatest::centre(0), true);
+        chara->Update(1.0f / 30);
+        EXPECT_FLOAT_EQ(chara->GetAlpha(), c.alpha);
+        EXPECT_EQ(chara->isMask(), c.mask);
+    }
 }
 
 } // namespace
