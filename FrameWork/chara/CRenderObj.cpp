@@ -125,11 +125,20 @@ void CRenderObj::createNodes()
     }
     if (!shadow) {
         shadow = engine::Sprite::create();
-        shadow->setTexture(engine::TextureCache::getInstance().addImage(kShadowImage));
+        showShadowPicture();
         shadow->setAnchorPoint({0.5f, 0.5f});
         addChild(shadow.get(), kShadowZ);
     }
     applyDrawScale();
+}
+
+void CRenderObj::showShadowPicture()
+{
+    engine::Texture2D* picture = engine::TextureCache::getInstance().addImage(kShadowImage);
+    if (!shadow || !picture)
+        return;
+    shadow->setTexture(picture);
+    shadow->setTextureRect(engine::Rect(engine::Vec2(0, 0), picture->getContentSize()));
 }
 
 void CRenderObj::Destroy()
@@ -240,8 +249,7 @@ void CRenderObj::SetWarFlag(bool war)
     CBaseChara::SetWarFlag(war);
     resDirty = true;
     SetScale(warFlag || resType == RES_BOSS ? 1.0f : 0.9f, 0);
-    if (shadow)
-        shadow->setTexture(engine::TextureCache::getInstance().addImage(kShadowImage));
+    showShadowPicture();
     SetDirForce(dir);
     reorderParts();
     SetAction(kStand, false);
