@@ -216,6 +216,18 @@ TEST_F(CCharaMgrTest, DeletionsFromAnUpdateDoNotBreakTheFrame)
     EXPECT_TRUE(mgr.table(2).empty());
 }
 
+// An unbinding handler that clears the table again must not reach the character being deleted.
+TEST_F(CCharaMgrTest, UnbindingHandlerMayDeleteAgain)
+{
+    run("calls = 0 function onUnbind(c) calls = calls + 1 CCharaMgr:getInstance():ClearChara(3, true) end "
+        "CCharaMgr:getInstance():SetExtraInfoUnBindHandler(CLuaFunction:create(onUnbind))");
+    mgr.AddChara(3, 1);
+    mgr.AddChara(3, 2);
+    mgr.DeleteChara(3, 1, true);
+    EXPECT_TRUE(mgr.table(3).empty());
+    EXPECT_EQ(run("return calls"), 2) << "each character unbound once";
+}
+
 TEST_F(CCharaMgrTest, ScriptsDriveCharactersThroughTheModule)
 {
     installCharacterArt({"wstand", "wrun"});
