@@ -3,7 +3,6 @@
 #include "FrameWork/FW_FrameWork/CVarMgr.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/battle/CConditionMgr.h"
-#include "FrameWork/chara/CharaMap.h"
 #include "FrameWork/net/CNetManager.h"
 #include "FrameWork/net/MsgCoder.h"
 #include "FrameWork/sound/CSoundMgr.h"
@@ -174,7 +173,7 @@ void CChara::MoveToAction(int px, int py, int speed, bool send)
 {
     actionMoving = true;
     actionMoveSend = send;
-    engine::Vec2 target = charamap::straightPoint(x, y, px, py);
+    engine::Vec2 target = CGameMap::instance()->getStraightPoint(x, y, px, py, 0, 0, false, false);
     if (charTypeID == CHARA_ID::kDummyType && target.x == 0 && target.y == 0)
         target = {static_cast<float>(px), static_cast<float>(py)};
     const int tx = static_cast<int>(target.x), ty = static_cast<int>(target.y);
@@ -189,12 +188,12 @@ void CChara::MoveToAction(int px, int py, int speed, bool send)
     }
     UpdateMoveVal(tx, ty, speed);
     if (moveShouldSend && send)
-        sendMsg11006(charamap::tilePoint(tx, ty), kSlideNotifyIntervalMs);
+        sendMsg11006(CGameMap::instance()->getTilePoint(tx, ty), kSlideNotifyIntervalMs);
 }
 
 void CChara::MoveToTileAction(int col, int row, int speed, bool send)
 {
-    const engine::Vec2 p = charamap::pixelPoint(col, row);
+    const engine::Vec2 p = CGameMap::instance()->getPixelPoint(col, row);
     MoveToAction(static_cast<int>(p.x), static_cast<int>(p.y), speed, send);
 }
 
@@ -220,7 +219,7 @@ void CChara::JumpToPos(int px, int py, int speed, bool limitRange)
 
 void CChara::JumpToTile(int col, int row, int speed, bool limitRange)
 {
-    const engine::Vec2 p = charamap::pixelPoint(col, row);
+    const engine::Vec2 p = CGameMap::instance()->getPixelPoint(col, row);
     JumpToPos(static_cast<int>(p.x), static_cast<int>(p.y), speed, limitRange);
 }
 
@@ -331,7 +330,7 @@ void CChara::sendMsg11015(int px, int py)
     MsgCoder* coder = MsgCoder::GetInstance();
     coder->Reset();
     coder->PushInt(static_cast<int64_t>(CVarMgr::instance()->getNum("g_sceneModel", "sceneID")));
-    const engine::Vec2 tile = charamap::tilePoint(px, py);
+    const engine::Vec2 tile = CGameMap::instance()->getTilePoint(px, py);
     coder->PushInt(static_cast<int64_t>(tile.x));
     coder->PushInt(static_cast<int64_t>(tile.y));
     CNetManager::Instance()->SendMsg(kSceneMessageId, true);

@@ -2,7 +2,6 @@
 
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/chara/CCharaResInfoMgr.h"
-#include "FrameWork/chara/CharaTint.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/resources/TextureCache.h"
@@ -126,11 +125,20 @@ void CRenderObj::createNodes()
     }
     if (!shadow) {
         shadow = engine::Sprite::create();
-        shadow->setTexture(engine::TextureCache::getInstance().addImage(kShadowImage));
+        showShadowPicture();
         shadow->setAnchorPoint({0.5f, 0.5f});
         addChild(shadow.get(), kShadowZ);
     }
     applyDrawScale();
+}
+
+void CRenderObj::showShadowPicture()
+{
+    engine::Texture2D* picture = engine::TextureCache::getInstance().addImage(kShadowImage);
+    if (!shadow || !picture)
+        return;
+    shadow->setTexture(picture);
+    shadow->setTextureRect(engine::Rect(engine::Vec2(0, 0), picture->getContentSize()));
 }
 
 void CRenderObj::Destroy()
@@ -241,8 +249,7 @@ void CRenderObj::SetWarFlag(bool war)
     CBaseChara::SetWarFlag(war);
     resDirty = true;
     SetScale(warFlag || resType == RES_BOSS ? 1.0f : 0.9f, 0);
-    if (shadow)
-        shadow->setTexture(engine::TextureCache::getInstance().addImage(kShadowImage));
+    showShadowPicture();
     SetDirForce(dir);
     reorderParts();
     SetAction(kStand, false);
@@ -364,28 +371,28 @@ void CRenderObj::SetColorAdd(int r, int g, int b)
 {
     for (const auto& sprite : partSprites)
         if (sprite)
-            charatint::setAdditive(sprite.get(), r / 255.0f, g / 255.0f, b / 255.0f);
+            sprite->setAdditiveColor({r / 255.0f, g / 255.0f, b / 255.0f, 0});
 }
 
 void CRenderObj::ResetColorAdd()
 {
     for (const auto& sprite : partSprites)
         if (sprite)
-            charatint::clearAdditive(sprite.get());
+            sprite->clearAdditiveColor();
 }
 
 void CRenderObj::SetHSLColor(float h, float s, float l)
 {
     for (int p = 0; p < kPartCount; ++p)
         if (p != PART_WEAPON && partSprites[p])
-            charatint::setHSL(partSprites[p].get(), h, s, l);
+            partSprites[p]->setHSL({h, s, l, 0});
 }
 
 void CRenderObj::ResetHSLColor()
 {
     for (int p = 0; p < kPartCount; ++p)
         if (p != PART_WEAPON && partSprites[p])
-            charatint::clearHSL(partSprites[p].get());
+            partSprites[p]->clearHSL();
 }
 
 void CRenderObj::SetAlpha(float a)

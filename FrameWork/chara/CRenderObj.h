@@ -173,6 +173,7 @@ protected:
 
 private:
     void createNodes();
+    void showShadowPicture();
     void hidePart(int part);
     void releasePlist(int part);
     // The part's animation for the current look, with the code its name stands for; null if none.

@@ -63,6 +63,7 @@ function M.show()
   net.startFromEnvironment()
   require("assets.script.demo.map").show()
   require("assets.script.demo.camera").start()
+  require("assets.script.demo.role").start()
 
   local count = 0
   local app = CAppDelegate:getInstance()
