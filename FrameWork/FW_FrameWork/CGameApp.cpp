@@ -13,6 +13,7 @@
 #include "GameRes/AssetsUtils.h"
 #include "FrameWork/FW_Util/LogUtil.h"
 #include "bindings/ScriptModules.h"
+#include "dragonbones/Factory.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/director/Director.h"
@@ -100,6 +101,7 @@ void CGameApp::Destory()
     CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
     CLayerManager::instance()->Destroy();
+    dragonbones::Factory::destroyInstance();
     CNetManager::purgeCNetManagerInstance();
     engine::AutoreleasePool::destroyInstance();
     CAssetsUtils::destroyInstance();
