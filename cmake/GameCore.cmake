@@ -32,7 +32,7 @@ function(gc_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock gc_test_support)
   target_compile_definitions(${name} PRIVATE
     GC_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    GC_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+    GC_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy"

@@ -6,6 +6,7 @@
 #include "engine/scene/Label.h"
 #include "engine/script/BindingErrors.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptErrors.h"
 
 #include <string>
 
@@ -41,6 +42,7 @@ void CLuaErrorUtil::createLabel()
 void CLuaErrorUtil::init()
 {
     engine::clearBindingErrorFlag();
+    _lastReported.clear();
     initDelegate();
     _errorHandler = -1;
     _msgErrorHandler = -1;
@@ -54,12 +56,27 @@ void CLuaErrorUtil::initDelegate()
 
 void CLuaErrorUtil::update()
 {
-    if (!isHandler(_errorHandler) || engine::bindingErrorFlag() != 1)
+    if (!isHandler(_errorHandler))
         return;
-    const std::string text = "[LUA ERROR] " + engine::bindingErrorText();
+    // One error a frame: a binding error, which carries the better text, or else a runtime
+    // error of a script that nobody caught. The binding error's own raise is the same fault.
+    std::string runtime;
+    const bool hasRuntime = engine::takePendingScriptError(runtime);
+    std::string text;
+    if (engine::bindingErrorFlag() == 1)
+        text = "[LUA ERROR] " + engine::bindingErrorText();
+    else if (hasRuntime)
+        text = "[LUA ERROR] " + runtime;
+    else
+        return;
     // Cleared before the handler runs, so an error the handler itself causes is reported next frame.
     engine::clearBindingErrorFlag();
-    engine::log("%s", text.c_str());
+    // The same fault every frame (a failing per-frame handler) reaches the handler once; the
+    // script stack counts the repeats in the log.
+    if (text == _lastReported)
+        return;
+    _lastReported = text;
+    engine::logError("%s", text.c_str());
     catchErrorMsg(text.c_str());
 }
 

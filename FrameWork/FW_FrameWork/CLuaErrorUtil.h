@@ -3,6 +3,8 @@
 
 #include "engine/script/ScriptErrorDelegate.h"
 
+#include <string>
+
 namespace engine {
 class Label;
 }
@@ -19,8 +21,9 @@ public:
     void initDelegate();
     void setLuaDelegate(int handler) { _errorHandler = handler; }
     void setMsgErrorDelegate(int handler) { _msgErrorHandler = handler; }
-    // Once per frame: a pending binding error goes to the error handler as "[LUA ERROR] " + text.
-    // Without a handler the error stays pending.
+    // Once per frame: a pending binding error, or else a script error nobody caught, goes to the
+    // error handler as "[LUA ERROR] " + text; the same text as the last one reported is not sent
+    // again. Without a handler the error stays pending.
     void update();
     // Logs the text and passes it to the binding error handler.
     void catchErrorMsg(const char* text) override;
@@ -41,4 +44,5 @@ private:
     int _msgErrorHandler = -1;
     bool _delegateInstalled = false;
     engine::Label* _label = nullptr; // held by its layer
+    std::string _lastReported;
 };

@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 std::mutex g_logMutex;
-LogSink g_sink;
+LevelledLogSink g_sink;
 
 void writeDefault(std::string_view line)
 {
@@ -17,13 +17,35 @@ void writeDefault(std::string_view line)
     if (line.empty() || line.back() != '\n')
         std::fputc('\n', stderr);
 }
+
+void logFormatted(LogLevel level, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(line.data(), line.size() + 1, format, args);
+    logText(line, level);
+}
+} // namespace
+
+const char* logLevelName(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+    }
+    return "info";
 }
 
-void logText(std::string_view line)
+void logText(std::string_view line, LogLevel level)
 {
     std::lock_guard lock(g_logMutex);
     if (g_sink)
-        g_sink(line);
+        g_sink(level, line);
     else
         writeDefault(line);
 }
@@ -32,31 +54,53 @@ void log(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(line.data(), line.size() + 1, format, args);
+    logFormatted(LogLevel::Info, format, args);
     va_end(args);
-    logText(line);
 }
 
-LogSink setLogSink(LogSink sink)
+void logWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    logFormatted(LogLevel::Warning, format, args);
+    va_end(args);
+}
+
+void logError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    logFormatted(LogLevel::Error, format, args);
+    va_end(args);
+}
+
+LevelledLogSink setLevelledLogSink(LevelledLogSink sink)
 {
     std::lock_guard lock(g_logMutex);
-    LogSink previous = std::move(g_sink);
+    LevelledLogSink previous = std::move(g_sink);
     g_sink = std::move(sink);
     return previous;
 }
 
-LogCapture::LogCapture()
+LogSink setLogSink(LogSink sink)
 {
-    _previous = setLogSink([this](std::string_view line) { _lines.emplace_back(line); });
+    LevelledLogSink previous =
+        setLevelledLogSink(sink ? LevelledLogSink([sink = std::move(sink)](LogLevel, std::string_view line) { sink(line); })
+                                : LevelledLogSink());
+    if (!previous)
+        return {};
+    return [previous = std::move(previous)](std::string_view line) { previous(LogLevel::Info, line); };
 }
 
-LogCapture::~LogCapture() { setLogSink(std::move(_previous)); }
+LogCapture::LogCapture()
+{
+    _previous = setLevelledLogSink([this](LogLevel level, std::string_view line) {
+        _lines.emplace_back(line);
+        _levels.push_back(level);
+    });
+}
+
+LogCapture::~LogCapture() { setLevelledLogSink(std::move(_previous)); }
 
 bool LogCapture::contains(std::string_view fragment) const { return count(fragment) > 0; }
 
@@ -67,6 +111,14 @@ size_t LogCapture::count(std::string_view fragment) const
         if (line.find(fragment) != std::string::npos)
             ++n;
     return n;
+}
+
+LogLevel LogCapture::levelOf(std::string_view fragment) const
+{
+    for (size_t i = 0; i < _lines.size(); ++i)
+        if (_lines[i].find(fragment) != std::string::npos)
+            return _levels[i];
+    return LogLevel::Info;
 }
 
 } // namespace engine

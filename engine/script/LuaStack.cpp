@@ -1,6 +1,7 @@
 #include "engine/script/LuaStack.h"
 
 #include "engine/base/Log.h"
+#include "engine/script/ScriptErrors.h"
 #include "engine/script/ScriptFiles.h"
 #include "engine/script/ScriptObjects.h"
 
@@ -40,10 +41,8 @@ int handleCallError(lua_State* L)
 void logScriptError(lua_State* L, int index)
 {
     const char* message = lua_tostring(L, index);
-    if (message)
-        log("[LUA ERROR] %s", message);
-    else
-        log("[LUA ERROR] (error object is a %s value)", luaL_typename(L, index));
+    noteScriptError(message ? std::string(message)
+                            : std::string("(error object is a ") + luaL_typename(L, index) + " value)");
 }
 
 // Numbers (and numeric strings) truncated and saturated, booleans as 1/0, anything else 0; one
@@ -60,7 +59,7 @@ int resultAsInt(lua_State* L, int index)
 
 int panic(lua_State* L)
 {
-    log("[LUA PANIC] %s", lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)");
+    logError("[LUA PANIC] %s", lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)");
     return 0;
 }
 
@@ -157,6 +156,8 @@ std::string_view withoutByteOrderMark(std::string_view bytes)
 
 LuaStack::LuaStack()
 {
+    // Errors of an earlier VM are no concern of this one.
+    resetScriptErrors();
     _state = luaL_newstate();
     lua_atpanic(_state, &panic);
     openLibraries();
@@ -232,7 +233,7 @@ int LuaStack::executeFunction(int numArgs)
 {
     const int functionIndex = lua_gettop(_state) - numArgs;
     if (functionIndex < 1 || !lua_isfunction(_state, functionIndex)) {
-        log("[LUA ERROR] no function to call below %d arguments", numArgs);
+        logError("[LUA ERROR] no function to call below %d arguments", numArgs);
         lua_settop(_state, functionIndex > 0 ? functionIndex - 1 : 0);
         return 0;
     }
@@ -245,6 +246,7 @@ int LuaStack::callProtected(int functionIndex, int numArgs)
     lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandler);
     lua_insert(L, functionIndex);
     const int status = lua_pcall(L, numArgs, 1, functionIndex);
+    _lastCallFailed = status != 0;
     int result = 0;
     if (status == 0)
         result = resultAsInt(L, -1);
@@ -257,6 +259,7 @@ int LuaStack::callProtected(int functionIndex, int numArgs)
 int LuaStack::loadAndRun(std::string_view bytes, const std::string& chunkName)
 {
     if (luaL_loadbuffer(_state, bytes.data(), bytes.size(), chunkName.c_str()) != 0) {
+        _lastCallFailed = true;
         logScriptError(_state, -1);
         lua_pop(_state, 1);
         return 0;
@@ -273,7 +276,8 @@ int LuaStack::executeScriptFile(const std::string& filename)
 {
     const auto script = readScriptFile(filename);
     if (!script) {
-        log("[LUA ERROR] cannot open script file '%s'", filename.c_str());
+        _lastCallFailed = true;
+        noteScriptError("cannot open script file '" + filename + "'");
         return 0;
     }
     return loadAndRun(withoutByteOrderMark(script->bytes), "@" + filename);
@@ -283,7 +287,7 @@ int LuaStack::executeGlobalFunction(const char* name, int numArgs)
 {
     lua_getglobal(_state, name);
     if (!lua_isfunction(_state, -1)) {
-        log("[LUA ERROR] name '%s' does not represent a Lua function", name);
+        logError("[LUA ERROR] name '%s' does not represent a Lua function", name);
         lua_pop(_state, numArgs + 1);
         return 0;
     }
@@ -332,7 +336,7 @@ bool LuaStack::pushFunctionByHandler(int handle)
     if (lua_isfunction(_state, -1))
         return true;
     lua_settop(_state, -2);
-    log("[LUA ERROR] function handle %d does not reference a Lua function", handle);
+    logError("[LUA ERROR] function handle %d does not reference a Lua function", handle);
     return false;
 }
 

@@ -51,6 +51,9 @@ public:
     int executeGlobalFunction(const char* name, int numArgs = 0);
     // Calls the function with that handle with the `numArgs` values on top of the stack.
     int executeFunctionByHandler(int handle, int numArgs);
+    // Whether the latest of the calls above ended in an error (a missing file, a chunk that does
+    // not compile, a runtime error), whoever handled it.
+    bool lastCallFailed() const { return _lastCallFailed; }
 
     // The handler registry. retainFunction keeps the function at `index` alive under a new
     // positive handle (0 when the value is not a function); `thread` is the VM thread whose stack
@@ -82,6 +85,7 @@ private:
     int _handlersTable = 0;
     int _errorHandler = 0; // registry reference of the protected calls' message handler
     int _nextHandle = 1;
+    bool _lastCallFailed = false;
     ScriptErrorDelegate* _errorDelegate = nullptr;
     JavaBridgeRetains _javaBridge{*this};
 };

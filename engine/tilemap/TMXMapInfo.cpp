@@ -193,7 +193,7 @@ bool TMXMapReader::readTileset(const pugi::xml_node& node)
     if (firstGid == 0 || firstGid > TMX_TILE_GID_MASK)
         return fail("a tileset has no valid firstgid");
     const std::string source = node.attribute("source").as_string();
-    const bool ok = source.empty() ? readTilesetBody(node, TMXReferencePath::rootFolder(), tileset)
+    const bool ok = source.empty() ? readTilesetBody(node, _paths.mapFolder(), tileset)
                                    : readExternalTileset(source, tileset);
     if (!ok)
         return false;
@@ -205,9 +205,9 @@ bool TMXMapReader::readTileset(const pugi::xml_node& node)
 bool TMXMapReader::readExternalTileset(const std::string& source, TMXTilesetInfo& tileset)
 {
     Folder folder;
-    const auto path = _paths.resolve(TMXReferencePath::rootFolder(), source, &folder);
+    const auto path = _paths.resolve(_paths.mapFolder(), source, &folder);
     if (!path)
-        return fail("tileset '" + source + "' lies outside the map's folder");
+        return fail("tileset '" + source + "' lies outside the asset folders");
     const std::string text = FileUtils::getInstance().getStringFromFile(*path);
     if (text.empty())
         return fail("cannot read tileset " + *path);
@@ -249,7 +249,7 @@ bool TMXMapReader::readTilesetImage(const pugi::xml_node& image, const Folder& f
         return true;
     const auto path = _paths.resolve(folder, source);
     if (!path)
-        return fail("tileset picture '" + source + "' lies outside the map's folder");
+        return fail("tileset picture '" + source + "' lies outside the asset folders");
     tileset.imageSource = *path;
     tileset.imageSize = Size(float(std::max(0, image.attribute("width").as_int(0))),
                              float(std::max(0, image.attribute("height").as_int(0))));

@@ -25,7 +25,7 @@ private:
 };
 
 std::string readWholeFile(const std::filesystem::path& path);
-// The third-party files beside the project (empty when they are not there).
+// The third-party files copied into the project (tests/fixtures, with their origin and licence).
 std::filesystem::path fixturesDir();
 
 } // namespace testsupport

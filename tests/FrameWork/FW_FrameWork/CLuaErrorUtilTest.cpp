@@ -120,3 +120,37 @@ TEST_F(CLuaErrorUtilTest, ScriptsReachItThroughItsBaseClassToo)
     EXPECT_EQ(receivedText(1), "from script");
     EXPECT_TRUE(holds("rawequal(CLuaErrorUtil:getInstance(), CLuaErrorUtil:getInstance())"));
 }
+
+TEST_F(CLuaErrorUtilTest, RuntimeErrorsOfCalledBackScriptsReachTheHandlerOnceAndRepeatsAreCounted)
+{
+    installHandler();
+    const int failing = run("return CLuaFunction:create(function() local t = nil return t.x end)");
+    const int otherFailure = run("return CLuaFunction:create(function() error('second fault') end)");
+    ASSERT_GT(failing, 0);
+    engine::LogCapture log;
+    // A per-frame handler that fails every frame.
+    for (int i = 0; i < 200; ++i) {
+        stack->executeFunctionByHandler(failing, 0);
+        frame();
+    }
+    ASSERT_EQ(receivedCount(), 1);
+    EXPECT_EQ(receivedText(1).rfind("[LUA ERROR] game.lua:1: attempt to index", 0), 0u) << receivedText(1);
+    // The stack's line, the report's and the handler hand-over's: not one per frame.
+    EXPECT_EQ(log.count("attempt to index"), 3u);
+    EXPECT_EQ(log.levelOf("attempt to index"), engine::LogLevel::Error);
+
+    stack->executeFunctionByHandler(otherFailure, 0);
+    EXPECT_EQ(log.count("[LUA ERROR] the error above happened 199 more times"), 1u);
+    frame();
+    ASSERT_EQ(receivedCount(), 2);
+    EXPECT_NE(receivedText(2).find("second fault"), std::string::npos);
+}
+
+TEST_F(CLuaErrorUtilTest, ChunksThatDoNotCompileReachTheHandler)
+{
+    installHandler();
+    run("local x = = 1");
+    frame();
+    ASSERT_EQ(receivedCount(), 1);
+    EXPECT_NE(receivedText(1).find("game.lua:1:"), std::string::npos) << receivedText(1);
+}

@@ -116,8 +116,7 @@ TEST_P(AudioFormatTest, DecodesAndPlaysToTheEnd)
 {
     const FormatCase& format = GetParam();
     const std::string bytes = format.make();
-    if (bytes.empty())
-        GTEST_SKIP() << "no encoder installed for " << format.name;
+    ASSERT_FALSE(bytes.empty()) << "the " << format.name << " encoder made nothing";
     // A misleading extension: the content decides how a file is decoded.
     const std::string path = dir.write(std::string("sound_") + format.name + ".bin", bytes);
 

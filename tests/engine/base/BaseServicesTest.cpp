@@ -25,6 +25,31 @@ TEST(Log, CaptureSeesFormattedLinesAndRestoresThePreviousSink)
     engine::setLogSink({});
 }
 
+TEST(Log, EveryLineCarriesItsLevelToTheSinkAndTheCapture)
+{
+    std::vector<std::pair<engine::LogLevel, std::string>> outer;
+    engine::setLevelledLogSink([&](engine::LogLevel level, std::string_view l) { outer.emplace_back(level, l); });
+    {
+        engine::LogCapture capture;
+        engine::log("passing %d", 1);
+        engine::logWarning("handled %s", "fault");
+        engine::logError("failed %u", 7u);
+        engine::logText("plain");
+        const std::vector<engine::LogLevel> expected{engine::LogLevel::Info, engine::LogLevel::Warning,
+                                                     engine::LogLevel::Error, engine::LogLevel::Info};
+        EXPECT_EQ(capture.levels(), expected);
+        EXPECT_EQ(capture.lines()[2], "failed 7");
+        EXPECT_EQ(capture.levelOf("handled"), engine::LogLevel::Warning);
+        EXPECT_TRUE(outer.empty());
+    }
+    // The capture gives the levelled sink back whole.
+    engine::logError("after");
+    ASSERT_EQ(outer.size(), 1u);
+    EXPECT_EQ(outer[0].first, engine::LogLevel::Error);
+    EXPECT_EQ(outer[0].second, "after");
+    engine::setLevelledLogSink({});
+}
+
 TEST(Clock, ManualClockIsDrivenByTheTest)
 {
     {

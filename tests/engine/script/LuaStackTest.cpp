@@ -256,3 +256,38 @@ TEST(LuaStack, FromStateFindsTheStackFromAnyThread)
     EXPECT_EQ(LuaStack::fromState(stack.getLuaState()), &stack);
     EXPECT_EQ(LuaStack::fromState(thread), &stack);
 }
+
+TEST(LuaStack, EveryFailedRunIsKnownAndEachDistinctErrorIsLoggedOnce)
+{
+    LuaStack stack;
+    struct Case {
+        const char* code;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"return 0", false},
+        {"x = = 1", true},
+        {"error('boom')", true},
+        {"local t = nil return t.x", true},
+        {"return nil", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        stack.executeString(c.code);
+        EXPECT_EQ(stack.lastCallFailed(), c.failed);
+    }
+    stack.executeScriptFile("no/such/script.lua");
+    EXPECT_TRUE(stack.lastCallFailed());
+
+    stack.executeString("function fails() error('again') end");
+    const int handle = handleOf(stack, "fails");
+    LogCapture log;
+    for (int i = 0; i < 5; ++i)
+        stack.executeFunctionByHandler(handle, 0);
+    EXPECT_EQ(log.count("again"), 1u);
+    EXPECT_EQ(log.levelOf("again"), engine::LogLevel::Error);
+    stack.executeString("error('different')");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"[LUA ERROR] [string \"[string]\"]:1: again",
+                                                     "[LUA ERROR] the error above happened 4 more times",
+                                                     "[LUA ERROR] [string \"[string]\"]:1: different"}));
+}

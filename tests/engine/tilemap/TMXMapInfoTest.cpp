@@ -180,7 +180,7 @@ TEST_F(TMXMapInfoTest, ReadsEveryLayerEncodingGroupsAndPropertyKinds)
     EXPECT_EQ(map->getTilesets()[0].imageSource, "maps/tiles.png");
 }
 
-TEST(TMXReferencePath, ResolvesInsideTheMapFolderTreeOnly)
+TEST(TMXReferencePath, ResolvesAnywhereInsideTheAssetRootsOnly)
 {
     struct Case {
         const char* map;
@@ -188,25 +188,50 @@ TEST(TMXReferencePath, ResolvesInsideTheMapFolderTreeOnly)
         const char* reference;
         std::optional<std::string> resolved;
     };
+    const std::vector<std::string> roots{"/game/package", "/game/storage/"};
     const Case cases[] = {
-        {"assets/map/12.tmx", {}, "tiles.png", std::string("assets/map/tiles.png")},
-        {"assets\\map\\TILEMap\\12.tmx", {}, "tiles.png", std::string("assets\\map\\TILEMap\\tiles.png")},
-        {"assets/map/12.tmx", {}, "sets/a/../b/./x.tsx", std::string("assets/map/sets/b/x.tsx")},
-        {"assets/map/12.tmx", {"sets"}, "../tiles.png", std::string("assets/map/tiles.png")},
-        {"assets/map/12.tmx", {"sets"}, "pics\\tiles.png", std::string("assets/map/sets/pics/tiles.png")},
+        // Relative names: the whole relative name space, shared by every root.
+        {"assets/map/12.tmx", {"assets", "map"}, "tiles.png", std::string("assets/map/tiles.png")},
+        {"assets\\map\\TILEMap\\12.tmx", {"assets", "map", "TILEMap"}, "tiles.png",
+         std::string("assets/map/TILEMap/tiles.png")},
+        {"assets/map/12.tmx", {"assets", "map"}, "sets/a/../b/./x.tsx", std::string("assets/map/sets/b/x.tsx")},
+        {"assets/map/12.tmx", {"assets", "map", "sets"}, "../tiles.png", std::string("assets/map/tiles.png")},
+        {"assets/map/12.tmx", {"assets", "map", "sets"}, "pics\\tiles.png",
+         std::string("assets/map/sets/pics/tiles.png")},
+        {"assets/map/sub/12.tmx", {"assets", "map", "sub"}, "../sewer_tileset.png",
+         std::string("assets/map/sewer_tileset.png")},
+        {"assets/map/12.tmx", {"assets", "map"}, "../../top.png", std::string("top.png")},
         {"12.tmx", {}, "tiles.png", std::string("tiles.png")},
-        {"assets/map/12.tmx", {}, "../secret.png", std::nullopt},
-        {"assets/map/12.tmx", {"sets"}, "../../secret.png", std::nullopt},
-        {"assets/map/12.tmx", {}, "sets/../../secret.png", std::nullopt},
-        {"assets/map/12.tmx", {}, "/etc/passwd", std::nullopt},
-        {"assets/map/12.tmx", {}, "\\\\server\\share\\x.png", std::nullopt},
-        {"assets/map/12.tmx", {}, "C:/x.png", std::nullopt},
-        {"assets/map/12.tmx", {}, "", std::nullopt},
-        {"assets/map/12.tmx", {}, "sets/..", std::nullopt},
+        {"#map/sub/12.tmx", {"map", "sub"}, "../t.png", std::string("#map/t.png")},
+        {"assets/map/12.tmx", {"assets", "map"}, "../../../secret.png", std::nullopt},
+        {"12.tmx", {}, "../secret.png", std::nullopt},
+        {"#map/12.tmx", {"map"}, "../../secret.png", std::nullopt},
+        {"assets/map/12.tmx", {"assets", "map"}, "/etc/passwd", std::nullopt},
+        {"assets/map/12.tmx", {"assets", "map"}, "\\\\server\\share\\x.png", std::nullopt},
+        {"assets/map/12.tmx", {"assets", "map"}, "C:/x.png", std::nullopt},
+        {"assets/map/12.tmx", {"assets", "map"}, "", std::nullopt},
+        {"12.tmx", {}, "sets/..", std::nullopt},
+        // Absolute names: anything below any root, once the map lies in one.
+        {"/game/package/maps/sub/a.tmx", {"game", "package", "maps", "sub"}, "../t.png",
+         std::string("/game/package/maps/t.png")},
+        {"/game/package/maps/a.tmx", {"game", "package", "maps"}, "../../storage/t.png",
+         std::string("/game/storage/t.png")},
+        {"/game/package/maps/a.tmx", {"game", "package", "maps"}, "/game/storage/assets/t.png",
+         std::string("/game/storage/assets/t.png")},
+        {"/game/package/maps/a.tmx", {"game", "package", "maps"}, "../../t.png", std::nullopt},
+        {"/game/package/maps/a.tmx", {"game", "package", "maps"}, "/etc/passwd", std::nullopt},
+        {"/game/package/maps/a.tmx", {"game", "package", "maps"}, "../../package", std::nullopt},
+        // A map outside every root keeps to its own folder tree.
+        {"/elsewhere/maps/a.tmx", {"elsewhere", "maps"}, "sets/t.png", std::string("/elsewhere/maps/sets/t.png")},
+        {"/elsewhere/maps/a.tmx", {"elsewhere", "maps"}, "../t.png", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.map) + " + " + c.reference);
-        EXPECT_EQ(TMXReferencePath(c.map).resolve(c.from, c.reference), c.resolved);
+        const TMXReferencePath paths(c.map, roots);
+        // The cases resolve from the map's folder or from one below it.
+        ASSERT_LE(paths.mapFolder().size(), c.from.size());
+        EXPECT_TRUE(std::equal(paths.mapFolder().begin(), paths.mapFolder().end(), c.from.begin()));
+        EXPECT_EQ(paths.resolve(c.from, c.reference), c.resolved);
     }
 }
 
@@ -274,13 +299,13 @@ TEST_F(TMXMapInfoTest, FaultyMapsGiveNoMapAndOneLogLine)
         {"tileset file that is no tileset", withTileset("<tileset firstgid=\"1\" source=\"notatileset.tsx\"/>"),
          "is not a tileset document"},
         {"tileset file outside the map folder", withTileset("<tileset firstgid=\"1\" source=\"../outside.tsx\"/>"),
-         "lies outside the map's folder"},
+         "lies outside the asset folders"},
         {"absolute tileset file", withTileset("<tileset firstgid=\"1\" source=\"" + dir.str() + "outside.tsx\"/>"),
-         "lies outside the map's folder"},
+         "lies outside the asset folders"},
         {"tileset picture outside the map folder", withTileset("<tileset firstgid=\"1\" source=\"escape.tsx\"/>"),
-         "lies outside the map's folder"},
+         "lies outside the asset folders"},
         {"picture outside the map folder", withTileset(tmxtest::tilesetElement(1, 8, 8, "../../../etc/passwd")),
-         "lies outside the map's folder"},
+         "lies outside the asset folders"},
         {"no firstgid", withTileset("<tileset firstgid=\"0\" source=\"good.tsx\"/>"), "no valid firstgid"},
         {"two tilesets at one gid", withTileset(tileset + tileset), "two tilesets start at gid 1"},
         {"no tile size", withTileset(tmxtest::tilesetElement(1, 0, 8, "t.png")), "bad tile size"},

@@ -1,6 +1,7 @@
 #include "TMXTestMaps.h"
 
 #include "engine/renderer/FrameCapture.h"
+#include "support/TempDir.h"
 
 #include <zlib.h>
 
@@ -104,6 +105,6 @@ bool writePNG(const std::string& path, int width, int height, engine::Color4B (*
     return engine::FrameCapture::writePNG(path, rgba, width, height);
 }
 
-std::string fixture(const std::string& relative) { return std::string(GC_FIXTURES_DIR) + "/tmx/" + relative; }
+std::string fixture(const std::string& relative) { return (testsupport::fixturesDir() / "tmx" / relative).string(); }
 
 } // namespace tmxtest

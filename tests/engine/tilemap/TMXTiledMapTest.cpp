@@ -544,3 +544,71 @@ TEST(TMXExtraData, IsAppliedOnlyWhenItCoversTheMapExactly)
     }
     engine::FileUtils::destroyInstance();
 }
+
+// The usual layout of a game's map folder: maps in subfolders sharing tilesets and pictures one
+// level up, read through the file layer's search paths.
+TEST_F(TMXTiledMapTest, MapsInSubfoldersShareTilesetsAndPicturesOneLevelUp)
+{
+    testsupport::TempDir dir;
+    engine::FileUtils::getInstance().setSearchPaths({dir.str()});
+    dir.write("maps/shared.tsx",
+              "<tileset name=\"shared\" tilewidth=\"8\" tileheight=\"8\"><image source=\"colors.png\" width=\"32\" "
+              "height=\"8\"/></tileset>");
+    ASSERT_TRUE(tmxtest::writePNG(dir.str() + "maps/colors.png", 32, 8, [](int x, int) {
+        return x < 8 ? kRed : x < 16 ? kGreen : x < 24 ? kBlue : kWhite;
+    }));
+    const std::string layer = tmxtest::layerElement("l", 2, 1, tmxtest::dataElement("csv", "", "3,2"));
+    dir.write("maps/sewer/room.tmx",
+              tmxtest::mapDocument(2, 1, 8, 8, "<tileset firstgid=\"1\" source=\"../shared.tsx\"/>" + layer));
+    dir.write("maps/cave/room.tmx",
+              tmxtest::mapDocument(2, 1, 8, 8, tmxtest::tilesetElement(1, 8, 8, "../colors.png") + layer));
+    for (const std::string& file : {std::string("maps/sewer/room.tmx"), std::string("maps/cave/room.tmx"),
+                                    dir.str() + "maps/sewer/room.tmx"}) {
+        SCOPED_TRACE(file);
+        engine::LogCapture log;
+        TMXTiledMap* map = show(file);
+        ASSERT_NE(map, nullptr);
+        EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+        map->setPosition(20, 20);
+        stepFrame();
+        EXPECT_TRUE(rgbNear(pixelAtDesign(24, 24), kBlue)) << "cell (0, 0): tile 3";
+        EXPECT_TRUE(rgbNear(pixelAtDesign(32, 24), kGreen)) << "cell (1, 0): tile 2";
+        scene()->removeAllChildren();
+    }
+}
+
+TEST_F(TMXTiledMapTest, ReferencesThatClimbAboveTheAssetRootsAreRefusedWithTheMapAndReference)
+{
+    testsupport::TempDir outside;
+    testsupport::TempDir root;
+    engine::FileUtils::getInstance().setSearchPaths({root.str()});
+    ASSERT_TRUE(tmxtest::writePNG(outside.file("secret.png").string(), 8, 8, [](int, int) { return kRed; }));
+    const std::string secret = outside.str() + "secret.png";
+    // From the map's folder up to the file system's top, then down to the picture.
+    std::string climb;
+    for (const auto& segment : (root.path() / "maps").relative_path())
+        climb += segment.empty() ? "" : "../";
+    climb += secret.substr(1);
+    const std::string layer = tmxtest::layerElement("l", 1, 1, tmxtest::dataElement("csv", "", "1"));
+    struct Case {
+        std::string map;
+        std::string reference;
+    };
+    const Case cases[] = {
+        {"maps/sub/room.tmx", "../../../secret.png"},
+        {"maps/sub/room.tmx", secret},
+        {root.str() + "maps/room.tmx", climb},
+        {root.str() + "maps/room.tmx", secret},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map + " + " + c.reference);
+        const std::string relative = c.map[0] == '/' ? c.map.substr(root.str().size()) : c.map;
+        root.write(relative, tmxtest::mapDocument(1, 1, 8, 8, tmxtest::tilesetElement(1, 8, 8, c.reference) + layer));
+        engine::LogCapture log;
+        EXPECT_EQ(show(c.map), nullptr);
+        ASSERT_EQ(log.lines().size(), 1u);
+        const std::string& line = log.lines()[0];
+        EXPECT_NE(line.find(c.map), std::string::npos) << line;
+        EXPECT_NE(line.find("'" + c.reference + "' lies outside the asset folders"), std::string::npos) << line;
+    }
+}
