@@ -1,7 +1,9 @@
 #include "bindings/ScriptModules.h"
 
 #include "FrameWork/FW_FrameWork/CVarMgr.h"
+#include "bindings/binder/Binder.h"
 #include "bindings/lua_battle.h"
+#include "bindings/lua_effect_skeleton.h"
 #include "bindings/lua_engine.h"
 #include "bindings/lua_frameWork.h"
 #include "bindings/lua_gamescene.h"
@@ -17,6 +19,11 @@ void registerScriptModules(lua_State* L)
 {
     lua_register_engine(L);
     lua_register_loader(L);
+    {
+        // The skeleton classes of `effect`, standing alone until the module's own unit calls them.
+        binder::Module effect(L, "effect");
+        lua_register_effect_skeleton(effect);
+    }
     lua_register_battle(L);
     lua_register_frameWork(L);
     lua_register_gamescene(L);
