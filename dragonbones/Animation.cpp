@@ -103,7 +103,7 @@ bool Animation::hasAnimation(const std::string& name) const { return _armature.d
 
 void Animation::advanceTime(float dt)
 {
-    if (_stopped || dt < 0)
+    if (_stopped || !(dt >= 0) || !std::isfinite(dt))
         return;
     dt *= _timeScale;
     for (size_t i = 0; i < _states.size(); ++i) {
@@ -157,12 +157,13 @@ void Animation::advanceState(AnimationState& state, float dt, bool isLast)
     float advance = dt * state._timeScale * data.frameRate;
     // Whole loops beyond the next one are skipped at once: a huge step costs no more than a loop.
     if (advance > 2 * total) {
-        int skip = int(std::floor(advance / total)) - 1;
+        double laps = std::floor(double(advance) / total) - 1;
         if (state._playTimes > 0)
-            skip = std::min(skip, state._playTimes - state._loopsDone - 1);
-        if (skip > 0) {
-            state._loopsDone += skip;
-            advance -= float(skip) * total;
+            laps = std::min(laps, double(state._playTimes - state._loopsDone - 1));
+        if (laps > 0) {
+            state._loopsDone = int(std::min(double(state._loopsDone) + laps, 1e9));
+            advance = state._playTimes > 0 ? float(double(advance) - laps * total)
+                                           : total + float(std::fmod(double(advance), double(total)));
         }
     }
     while (advance > 0) {

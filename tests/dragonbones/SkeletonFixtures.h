@@ -35,3 +35,40 @@ inline std::shared_ptr<dragonbones::SkeletonData> readJson(const std::string& te
 }
 
 } // namespace skeletontest
+
+#include "dragonbones/Armature.h"
+
+namespace skeletontest {
+
+// An armature whose regions come from an atlas description without a texture: everything but
+// the drawing works.
+inline std::unique_ptr<dragonbones::Armature> buildArmature(std::shared_ptr<dragonbones::SkeletonData> data,
+                                                            const std::string& armature,
+                                                            std::shared_ptr<dragonbones::TextureAtlas> atlas = nullptr)
+{
+    if (!data)
+        return nullptr;
+    return dragonbones::Armature::build(data, data->findArmature(armature),
+                                        [atlas](const std::string& path, std::shared_ptr<dragonbones::TextureAtlas>& out,
+                                                const dragonbones::TextureRegion*& region) {
+                                            region = atlas ? atlas->data().findRegion(path) : nullptr;
+                                            out = atlas;
+                                            return region != nullptr;
+                                        });
+}
+
+inline std::shared_ptr<dragonbones::TextureAtlas> fixtureAtlasWithoutTexture(const std::string& name)
+{
+    std::string error;
+    auto data = dragonbones::readTextureAtlas(testsupport::readWholeFile(fixturePath(name, "_tex.json")),
+                                              dragonbones::FileKind::Json, error);
+    EXPECT_TRUE(data) << error;
+    return data ? std::make_shared<dragonbones::TextureAtlas>(std::move(*data), "", nullptr) : nullptr;
+}
+
+inline std::unique_ptr<dragonbones::Armature> buildFixtureArmature(const std::string& name, const std::string& armature)
+{
+    return buildArmature(readFixture(name), armature, fixtureAtlasWithoutTexture(name));
+}
+
+} // namespace skeletontest
