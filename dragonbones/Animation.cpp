@@ -61,8 +61,9 @@ AnimationState* Animation::play(const std::string& name, int playTimes)
 
 void Animation::play()
 {
-    if (_states.empty() && !_armature.data().defaultAnimation.empty())
-        play(_armature.data().defaultAnimation);
+    const ArmatureData& data = _armature.data();
+    if (_states.empty() && !data.animations.empty())
+        play(data.defaultAnimation.empty() ? data.animations.front().name : data.defaultAnimation);
     for (AnimationState& state : _states)
         state.play();
     _stopped = false;

@@ -98,7 +98,7 @@ public:
     // state starts or a faded-out state is dropped.
     // Stops everything and plays the animation from its start at once.
     AnimationState* play(const std::string& name, int playTimes = -1);
-    // play() of the armature's default animation when nothing is playing; resumes otherwise.
+    // Resumes; with no state yet, plays the armature's default animation (else its first).
     void play();
     // Pauses every state (they stay where they are).
     void stop();

@@ -53,7 +53,8 @@ std::unique_ptr<Armature> Armature::buildNested(std::shared_ptr<const SkeletonDa
         return nullptr;
     armature->_drawOrder.resize(data.slots.size());
     std::iota(armature->_drawOrder.begin(), armature->_drawOrder.end(), 0);
-    armature->_animation.play();
+    if (!data.defaultAnimation.empty())
+        armature->_animation.play(data.defaultAnimation);
     armature->_animation.applyPoses();
     armature->updateWorldTransforms();
     return armature;

@@ -911,8 +911,6 @@ private:
             if (armature.defaultAnimation.empty())
                 armature.defaultAnimation = text(action, "gotoAndPlay");
         });
-        if (armature.defaultAnimation.empty() && !armature.animations.empty())
-            armature.defaultAnimation = armature.animations.front().name;
     }
 
     void resolveChildArmatures(SkeletonData& data)
