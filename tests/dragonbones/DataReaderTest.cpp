@@ -178,6 +178,8 @@ struct BadInput {
     const char* error; // a part of the message
 };
 
+void PrintTo(const BadInput& input, std::ostream* out) { *out << input.what; }
+
 std::string armatureJson(const std::string& bones, const std::string& rest = "")
 {
     return R"({"name":"s","version":"5.5","armature":[{"name":"a","bone":[)" + bones + "]" + rest + "}]}";
