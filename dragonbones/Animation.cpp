@@ -255,7 +255,10 @@ void Animation::applyPoses()
     _order.clear();
     for (size_t i = 0; i < _states.size(); ++i)
         _order.push_back(i);
-    std::stable_sort(_order.begin(), _order.end(), [&](size_t a, size_t b) { return _states[a]._layer > _states[b]._layer; });
+    // std::sort with the index as tie-break: the order of a stable sort without its buffer.
+    std::sort(_order.begin(), _order.end(), [&](size_t a, size_t b) {
+        return _states[a]._layer != _states[b]._layer ? _states[a]._layer > _states[b]._layer : a < b;
+    });
     float left = 1, layerSum = 0;
     int layer = _order.empty() ? 0 : _states[_order.front()]._layer;
     for (const size_t index : _order) {
