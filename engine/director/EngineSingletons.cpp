@@ -1,6 +1,7 @@
 #include "engine/director/EngineSingletons.h"
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/LoaderPool.h"
 #include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
 #include "engine/resources/AnimationCache.h"
@@ -21,6 +22,8 @@ const SingletonEntry kEngineSingletons[] = {
     {"AnimationCache", nullptr, [] { AnimationCache::destroyInstance(); }},
     {"SpriteFrameCache", nullptr, [] { SpriteFrameCache::destroyInstance(); }},
     {"TextureCache", nullptr, [] { TextureCache::destroyInstance(); }},
+    // After everything that loads through it; its threads read through the file utilities.
+    {"LoaderPool", nullptr, [] { LoaderPool::destroyInstance(); }},
     {"Director", [] { Director::getInstance(); }, [] { Director::destroyInstance(); }},
     {"FileUtils", [] { FileUtils::getInstance(); }, [] { FileUtils::destroyInstance(); }},
 };
