@@ -28,7 +28,7 @@ Animate* Animate::create(Animation* animation, int firstFrame, int lastFrame)
         firstFrame = 0;
     auto* action = new Animate();
     action->_animation = animation;
-    action->_frames = animation->getFrames();
+    action->_frames = animation->getFrameList();
     action->_delayPerUnit = animation->getDelayPerUnit();
     action->_loops = std::max(1u, animation->getLoops());
     action->_first = firstFrame;
@@ -50,21 +50,20 @@ void Animate::setReversed(bool reversed)
     rebuildTimeline();
 }
 
+float Animate::startOf(int position) const
+{
+    const std::vector<float>& units = _frames->startUnits;
+    const float before = _reversed ? units[size_t(_last + 1)] - units[size_t(_last - position + 1)]
+                                   : units[size_t(_first + position)] - units[size_t(_first)];
+    return before * _delayPerUnit;
+}
+
 void Animate::rebuildTimeline()
 {
-    _order.clear();
-    _starts.clear();
-    float time = 0;
-    for (int i = 0; i <= _last - _first; ++i) {
-        const int index = _reversed ? _last - i : _first + i;
-        _order.push_back(index);
-        _starts.push_back(time);
-        time += _frames[size_t(index)]->getDelayUnits() * _delayPerUnit;
-    }
-    _passDuration = time;
-    const int count = int(_order.size());
+    const int count = positionCount();
+    _passDuration = startOf(count - 1) + _frames->frames[size_t(indexAt(count - 1))]->getDelayUnits() * _delayPerUnit;
     const int start = ((_startFrame % count) + count) % count;
-    _startOffset = _starts[size_t(start)];
+    _startOffset = startOf(start);
     setDuration(_passDuration * float(_loops) - _startOffset);
 }
 
@@ -77,9 +76,16 @@ int Animate::frameIndexAt(float seconds) const
         if (inPass + ACTION_TIME_TOLERANCE >= _passDuration)
             inPass = 0;
     }
-    const auto next = std::upper_bound(_starts.begin(), _starts.end(), inPass + ACTION_TIME_TOLERANCE);
-    const size_t position = size_t(std::max<ptrdiff_t>(0, next - _starts.begin() - 1));
-    return _order[position];
+    // The last position that begins at or before the time.
+    int low = 0, high = positionCount() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (startOf(middle) <= inPass + ACTION_TIME_TOLERANCE)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return indexAt(low);
 }
 
 void Animate::startWithTarget(Node* target)
@@ -101,7 +107,7 @@ void Animate::show(int frameIndex)
         return;
     _shownIndex = frameIndex;
     if (_sprite)
-        _sprite->setSpriteFrame(_frames[size_t(frameIndex)]->getSpriteFrame());
+        _sprite->setSpriteFrame(_frames->frames[size_t(frameIndex)]->getSpriteFrame());
 }
 
 void Animate::update(float progress)
@@ -110,7 +116,7 @@ void Animate::update(float progress)
         show(frameIndexAt(progress * getDuration()));
         return;
     }
-    show(_order.back());
+    show(indexAt(positionCount() - 1));
     if (_endReported)
         return;
     _endReported = true;

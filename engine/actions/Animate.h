@@ -7,7 +7,7 @@
 #include "engine/resources/Animation.h"
 
 #include <functional>
-#include <vector>
+#include <memory>
 
 namespace engine {
 
@@ -49,12 +49,17 @@ public:
 private:
     Animate() = default;
     void rebuildTimeline();
+    // The animation's index of the frame at this place in playing order, and when it begins.
+    int indexAt(int position) const { return _reversed ? _last - position : _first + position; }
+    float startOf(int position) const;
+    int positionCount() const { return _last - _first + 1; }
     // The animation's frame index shown at this many seconds into the play.
     int frameIndexAt(float seconds) const;
     void show(int frameIndex);
 
     RefPtr<Animation> _animation;
-    std::vector<RefPtr<AnimationFrame>> _frames;
+    // The animation's frames as they were when the action was made (shared, never copied).
+    std::shared_ptr<const Animation::FrameList> _frames;
     float _delayPerUnit = 0;
     unsigned _loops = 1;
     int _first = 0;
@@ -63,9 +68,6 @@ private:
     bool _reversed = false;
     std::function<void()> _endCallback;
 
-    // One pass in playing order: the animation's frame indexes and when each begins.
-    std::vector<int> _order;
-    std::vector<float> _starts;
     float _passDuration = 0;
     // Where in the first pass a play begins (the start frame's time).
     float _startOffset = 0;

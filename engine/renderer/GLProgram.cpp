@@ -102,6 +102,9 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
     bindAttribLocation(ATTRIBUTE_NAME_POSITION, VERTEX_ATTRIB_POSITION);
     bindAttribLocation(ATTRIBUTE_NAME_COLOR, VERTEX_ATTRIB_COLOR);
     bindAttribLocation(ATTRIBUTE_NAME_TEX_COORD, VERTEX_ATTRIB_TEX_COORD);
+    bindAttribLocation(ATTRIBUTE_NAME_TEX_SLOT, VERTEX_ATTRIB_TEX_SLOT);
+    bindAttribLocation(ATTRIBUTE_NAME_ADD_COLOR, VERTEX_ATTRIB_ADD_COLOR);
+    bindAttribLocation(ATTRIBUTE_NAME_HSL, VERTEX_ATTRIB_HSL);
     return true;
 }
 
@@ -160,10 +163,26 @@ void GLProgram::updateUniforms()
     }
     _projectionLocation = getUniformLocation(UNIFORM_NAME_P_MATRIX);
     _mvpLocation = getUniformLocation(UNIFORM_NAME_MVP_MATRIX);
-    if (const GLint sampler = getUniformLocation(UNIFORM_NAME_SAMPLER0); sampler >= 0) {
+    bindSlotSamplers();
+}
+
+void GLProgram::bindSlotSamplers()
+{
+    // u_texture0 samples unit 0, and a multi-texture program's u_textureN unit N.
+    for (int slot = 0; slot < _textureSlots; ++slot) {
+        const GLint sampler = getUniformLocation("u_texture" + std::to_string(slot));
+        if (sampler < 0)
+            continue;
         use();
-        glUniform1i(sampler, 0);
+        glUniform1i(sampler, slot);
     }
+}
+
+void GLProgram::setBatchRole(BatchRole role, int textureSlots)
+{
+    _batchRole = role;
+    _textureSlots = std::max(1, textureSlots);
+    bindSlotSamplers();
 }
 
 bool GLProgram::reload()

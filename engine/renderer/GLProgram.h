@@ -5,6 +5,7 @@
 // Shader contract: attributes a_position (0), a_color (1), a_texCoord (2); built-in uniforms
 // u_projection (projection), u_mvpMatrix (projection x model-view) and u_texture0 (sampler of
 // texture unit 0); the standard vertex shaders pass v_color and v_texCoord to the fragment stage.
+// The renderer's batch vertices also carry a_texSlot (3), a_addColor (4) and a_hsl (5).
 // Fragment sources without a #version line get a default float precision.
 
 #include "engine/base/Mat4.h"
@@ -28,13 +29,26 @@ public:
     static constexpr const char* SHADER_POSITION_TEXTURE_GREY = "PositionTextureGrey";
     static constexpr const char* SHADER_DISTANCE_FIELD_GLOW = "DistanceFieldGlow";
     static constexpr const char* SHADER_POSITION_TEXTURE_UV_FIX = "ShaderPositionTextureUVFix";
+    // The sprite program's tinted form (additive colour and hue/saturation/lightness per vertex)
+    // and its alpha-tested form for stencil masks; both read the renderer's batch vertices.
+    static constexpr const char* SHADER_POSITION_TEXTURE_COLOR_TINTED = "PositionTextureColorTinted";
+    static constexpr const char* SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST = "PositionTextureColorAlphaTest";
 
     static constexpr const char* ATTRIBUTE_NAME_POSITION = "a_position";
     static constexpr const char* ATTRIBUTE_NAME_COLOR = "a_color";
     static constexpr const char* ATTRIBUTE_NAME_TEX_COORD = "a_texCoord";
+    static constexpr const char* ATTRIBUTE_NAME_TEX_SLOT = "a_texSlot";
+    static constexpr const char* ATTRIBUTE_NAME_ADD_COLOR = "a_addColor";
+    static constexpr const char* ATTRIBUTE_NAME_HSL = "a_hsl";
     static constexpr const char* UNIFORM_NAME_P_MATRIX = "u_projection";
     static constexpr const char* UNIFORM_NAME_MVP_MATRIX = "u_mvpMatrix";
     static constexpr const char* UNIFORM_NAME_SAMPLER0 = "u_texture0";
+
+    // How the renderer may batch what draws with the program. Single: one texture per draw
+    // call. Sprite: the built-in sprite program, several textures per draw call (samplers
+    // u_texture0..u_textureN-1 chosen by the vertex's slot), and its plain quads may join a tinted
+    // batch. TintedSprite: the same for the tinted layout.
+    enum class BatchRole { Single, Sprite, TintedSprite };
 
     struct Uniform {
         GLint location = -1;
@@ -65,6 +79,9 @@ public:
     void setUniformsForBuiltins(const Mat4& projection, const Mat4& modelView) const;
 
     GLuint getProgram() const { return _program; }
+    void setBatchRole(BatchRole role, int textureSlots);
+    BatchRole getBatchRole() const { return _batchRole; }
+    int getTextureSlots() const { return _textureSlots; }
     // Changes whenever the program is linked again, so cached uniform locations can be refreshed.
     unsigned getGeneration() const { return _generation; }
     GLint getUniformLocation(const std::string& name) const;
@@ -80,6 +97,7 @@ public:
 
 private:
     GLuint compile(GLenum stage, const std::string& source) const;
+    void bindSlotSamplers();
     void deleteObjects();
 
     GLuint _program = 0;
@@ -92,6 +110,8 @@ private:
     GLint _projectionLocation = -1;
     GLint _mvpLocation = -1;
     unsigned _generation = 0;
+    BatchRole _batchRole = BatchRole::Single;
+    int _textureSlots = 1;
 };
 
 } // namespace engine

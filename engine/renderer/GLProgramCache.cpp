@@ -1,7 +1,10 @@
 #include "engine/renderer/GLProgramCache.h"
 
 #include "engine/base/Log.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Shaders.h"
+
+#include <string>
 
 namespace engine {
 
@@ -9,23 +12,40 @@ namespace {
 
 GLProgramCache* g_cache = nullptr;
 
+using Source = std::string (*)();
+using Role = GLProgram::BatchRole;
+
 struct BuiltInProgram {
     const char* name;
-    const char* const* vertex;
-    const char* const* fragment;
+    Source vertex;
+    Source fragment;
+    Role role = Role::Single;
 };
 
+template <const char* const* text>
+std::string fixed()
+{
+    return *text;
+}
+
+int slots() { return Renderer::getTextureSlotCount(); }
+
 const BuiltInProgram kBuiltIns[] = {
-    {GLProgram::SHADER_POSITION_TEXTURE_COLOR, &shaders::positionTextureColorVert, &shaders::positionTextureColorFrag},
-    {GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV, &shaders::positionTextureColorNoModelViewVert,
-     &shaders::positionTextureColorFrag},
-    {GLProgram::SHADER_POSITION_COLOR, &shaders::positionColorVert, &shaders::positionColorFrag},
-    {GLProgram::SHADER_POSITION_TEXTURE_GREY, &shaders::positionTextureColorNoModelViewVert,
-     &shaders::positionTextureGreyFrag},
-    {GLProgram::SHADER_DISTANCE_FIELD_GLOW, &shaders::positionTextureColorNoModelViewVert,
-     &shaders::distanceFieldGlowFrag},
-    {GLProgram::SHADER_POSITION_TEXTURE_UV_FIX, &shaders::positionTextureColorNoModelViewVert,
-     &shaders::positionTextureUVFixFrag},
+    {GLProgram::SHADER_POSITION_TEXTURE_COLOR, fixed<&shaders::positionTextureColorVert>,
+     fixed<&shaders::positionTextureColorFrag>},
+    {GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV, [] { return shaders::batchVert(false); },
+     [] { return shaders::batchFrag(slots()); }, Role::Sprite},
+    {GLProgram::SHADER_POSITION_TEXTURE_COLOR_TINTED, [] { return shaders::batchVert(true); },
+     [] { return shaders::tintedBatchFrag(slots()); }, Role::TintedSprite},
+    {GLProgram::SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST, [] { return shaders::batchVert(false); },
+     [] { return shaders::alphaTestBatchFrag(slots()); }, Role::TintedSprite},
+    {GLProgram::SHADER_POSITION_COLOR, fixed<&shaders::positionColorVert>, fixed<&shaders::positionColorFrag>},
+    {GLProgram::SHADER_POSITION_TEXTURE_GREY, fixed<&shaders::positionTextureColorNoModelViewVert>,
+     fixed<&shaders::positionTextureGreyFrag>},
+    {GLProgram::SHADER_DISTANCE_FIELD_GLOW, fixed<&shaders::positionTextureColorNoModelViewVert>,
+     fixed<&shaders::distanceFieldGlowFrag>},
+    {GLProgram::SHADER_POSITION_TEXTURE_UV_FIX, fixed<&shaders::positionTextureColorNoModelViewVert>,
+     fixed<&shaders::positionTextureUVFixFrag>},
 };
 
 } // namespace
@@ -57,11 +77,14 @@ GLProgram* GLProgramCache::buildBuiltIn(const std::string& name)
     for (const auto& builtIn : kBuiltIns) {
         if (name != builtIn.name)
             continue;
-        GLProgram* program = GLProgram::createWithByteArrays(*builtIn.vertex, *builtIn.fragment);
+        GLProgram* program =
+            GLProgram::createWithByteArrays(builtIn.vertex().c_str(), builtIn.fragment().c_str());
         if (!program) {
             log("<GLProgramCache> cannot build the program %s", name.c_str());
             return nullptr;
         }
+        if (builtIn.role != Role::Single)
+            program->setBatchRole(builtIn.role, slots());
         _programs[name] = program;
         return program;
     }
@@ -69,8 +92,23 @@ GLProgram* GLProgramCache::buildBuiltIn(const std::string& name)
     return nullptr;
 }
 
+GLProgramState* GLProgramCache::getSharedState(const std::string& name)
+{
+    if (const auto it = _sharedStates.find(name); it != _sharedStates.end())
+        return it->second.get();
+    GLProgram* program = getGLProgram(name);
+    if (!program)
+        return nullptr;
+    GLProgramState* state = GLProgramState::create(program);
+    state->markShared();
+    _sharedStates[name] = state;
+    return state;
+}
+
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& name)
 {
+    // Nodes sharing the old program's state keep it; new ones get the new program.
+    _sharedStates.erase(name);
     if (program)
         _programs[name] = program;
     else

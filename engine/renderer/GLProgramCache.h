@@ -4,6 +4,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
 
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,9 @@ public:
     // The program of that name, building a built-in one on first use; null with a log line when
     // no such program exists or it does not build.
     GLProgram* getGLProgram(const std::string& name);
+    // The one state of the named program without uniform values, shared by every node that has
+    // not set its own (a node's getGLProgramState() gives it a copy before it can change).
+    GLProgramState* getSharedState(const std::string& name);
     // Retains the program under the name (replacing any other).
     void addGLProgram(GLProgram* program, const std::string& name);
     // Builds every built-in program now.
@@ -32,6 +36,7 @@ private:
     GLProgram* buildBuiltIn(const std::string& name);
 
     std::unordered_map<std::string, RefPtr<GLProgram>> _programs;
+    std::unordered_map<std::string, RefPtr<GLProgramState>> _sharedStates;
 };
 
 } // namespace engine

@@ -34,6 +34,16 @@ GLProgramState* GLProgramState::getOrCreateWithGLProgramName(const std::string& 
     return create(program);
 }
 
+GLProgramState* GLProgramState::clone() const
+{
+    GLProgramState* copy = create(_program);
+    if (copy) {
+        copy->_values = _values;
+        copy->_nextTextureUnit = _nextTextureUnit;
+    }
+    return copy;
+}
+
 GLProgramState::~GLProgramState()
 {
     if (_program)

@@ -40,6 +40,12 @@ public:
     void apply(const Mat4& projection, const Mat4& modelView);
     void applyUniforms();
 
+    // Shared states (GLProgramCache::getSharedState) are never changed: nodes copy them first.
+    bool isShared() const { return _shared; }
+    void markShared() { _shared = true; }
+    // A new unshared state with the same program and uniform values.
+    GLProgramState* clone() const;
+
     // Same program and same uniform values: quads drawn with either state can share a draw call.
     bool drawsLike(const GLProgramState& other) const;
 
@@ -66,6 +72,7 @@ private:
     std::vector<Value> _values;
     unsigned _locationsGeneration = 0;
     int _nextTextureUnit = 1;
+    bool _shared = false;
 };
 
 } // namespace engine

@@ -2,50 +2,104 @@
 
 #include "engine/base/Log.h"
 #include "engine/renderer/GLError.h"
+#include "engine/renderer/GLProgramCache.h"
 
 #include <algorithm>
 #include <cstddef>
 
 namespace engine {
 
-struct Renderer::Item {
-    enum class Kind { Quads, Custom, Target };
-    explicit Item(Kind k) : kind(k) {}
-    Kind kind;
-    // Quads: a run of _quads drawn with one material.
-    RefPtr<Texture2D> texture;
+struct Renderer::Batch {
     RefPtr<GLProgramState> programState;
     BlendFunc blendFunc;
-    size_t firstQuad = 0;
-    size_t quadCount = 0;
-    CustomCommand* custom = nullptr;
-    // Target: index into _targets and the queue drawn into it.
-    size_t target = 0;
-    size_t queue = 0;
+    bool tinted = false;
+    // Below 1: a stencil mask, drawn with the alpha test of that threshold.
+    float alphaThreshold = 1;
+    int slotLimit = 1;
+    size_t firstTexture = 0;
+    int textureCount = 0;
+    size_t firstVertex = 0, vertexCount = 0;
+    size_t firstIndex = 0, indexCount = 0;
+    size_t quads = 0, triangles = 0;
+};
 
-    bool sameMaterial(const QuadCommand& command) const
-    {
-        const GLuint name = command.texture ? command.texture->getName() : 0;
-        const GLuint ours = texture ? texture->getName() : 0;
-        return kind == Kind::Quads && name == ours && blendFunc == command.blendFunc &&
-               programState->drawsLike(*command.programState);
-    }
+struct Renderer::Item {
+    enum class Kind { Batch, Custom, Target, ScissorPush, ScissorPop, MaskBegin, MaskEnd, StencilPop };
+    Kind kind = Kind::Batch;
+    size_t index = 0;  // batch, target or scissor rectangle
+    size_t queue = 0;  // Target: the queue drawn into it
+    bool inverted = false;
+    CustomCommand* custom = nullptr;
+};
+
+// What the drawing of one pass has set up, so it can be set again after a custom command or a
+// nested target. Fixed sizes: drawing a frame allocates nothing.
+struct Renderer::DrawState {
+    static constexpr int MAX_SCISSORS = 16;
+    static constexpr int MAX_STENCILS = 8;
+    GLuint framebuffer = 0;
+    GLint viewport[4] = {};
+    Mat4 projection;
+    GLint scissors[MAX_SCISSORS][4] = {};
+    int scissorDepth = 0;
+    bool stencilInverted[MAX_STENCILS] = {};
+    int stencilDepth = 0;
+    int ignoredStencils = 0;  // masks past the framebuffer's stencil bits: children unclipped
+    bool maskOpen = false;
+    GLint stencilBits = -1;   // read on first use
 };
 
 namespace {
 
-void transformQuad(const V3F_C4B_T2F_Quad& in, const Mat4& m, V3F_C4B_T2F_Quad& out)
+constexpr const char* kAlphaThresholdUniform = "u_alphaValue";
+
+void transformInto(const V3F_C4B_T2F& v, const Mat4& m, BatchVertex& o, uint8_t slot)
 {
-    const auto apply = [&m](const V3F_C4B_T2F& v, V3F_C4B_T2F& o) {
-        o = v;
-        o.x = m.m[0] * v.x + m.m[4] * v.y + m.m[8] * v.z + m.m[12];
-        o.y = m.m[1] * v.x + m.m[5] * v.y + m.m[9] * v.z + m.m[13];
-        o.z = m.m[2] * v.x + m.m[6] * v.y + m.m[10] * v.z + m.m[14];
-    };
-    apply(in.tl, out.tl);
-    apply(in.bl, out.bl);
-    apply(in.tr, out.tr);
-    apply(in.br, out.br);
+    o.x = m.m[0] * v.x + m.m[4] * v.y + m.m[8] * v.z + m.m[12];
+    o.y = m.m[1] * v.x + m.m[5] * v.y + m.m[9] * v.z + m.m[13];
+    o.z = m.m[2] * v.x + m.m[6] * v.y + m.m[10] * v.z + m.m[14];
+    o.r = v.r;
+    o.g = v.g;
+    o.b = v.b;
+    o.a = v.a;
+    o.u = v.u;
+    o.v = v.v;
+    o.slot = slot;
+}
+
+void applyTint(const QuadTint* tint, TintedBatchVertex& o)
+{
+    static const QuadTint neutral;
+    const QuadTint& t = tint ? *tint : neutral;
+    o.addR = t.addR;
+    o.addG = t.addG;
+    o.addB = t.addB;
+    o.premultiplied = t.premultiplied ? 255 : 0;
+    o.hue = t.hue;
+    o.saturation = t.saturation;
+    o.lightness = t.lightness;
+}
+
+Rect viewOf(const Mat4& projection)
+{
+    const Mat4 inverse = projection.inverse();
+    const Vec3 a = inverse.transformPoint(Vec3{-1, -1, 0});
+    const Vec3 b = inverse.transformPoint(Vec3{1, 1, 0});
+    const float minX = std::min(a.x, b.x), minY = std::min(a.y, b.y);
+    return Rect(minX, minY, std::max(a.x, b.x) - minX, std::max(a.y, b.y) - minY);
+}
+
+bool spriteLike(const GLProgramState& state)
+{
+    const GLProgram* program = state.getGLProgram();
+    return program && program->getBatchRole() != GLProgram::BatchRole::Single;
+}
+
+// The plain sprite program without uniform values of its own: draws the same through the tinted
+// program with a neutral tint.
+bool tintable(const GLProgramState& state)
+{
+    return state.getGLProgram()->getBatchRole() == GLProgram::BatchRole::Sprite && state.getUniformCount() == 0;
 }
 
 } // namespace
@@ -55,19 +109,45 @@ Renderer::Renderer() { resetQueues(); }
 Renderer::~Renderer()
 {
     resetQueues();
-    if (_vertexBuffer)
-        glDeleteBuffers(1, &_vertexBuffer);
-    if (_indexBuffer)
-        glDeleteBuffers(1, &_indexBuffer);
+    for (GLuint* buffer : {&_plainBuffer, &_tintedBuffer, &_indexBuffer})
+        if (*buffer)
+            glDeleteBuffers(1, buffer);
+}
+
+int Renderer::getTextureSlotCount()
+{
+    static const int slots = [] {
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+        return std::clamp(int(units), 1, MAX_TEXTURE_SLOTS);
+    }();
+    return slots;
 }
 
 void Renderer::resetQueues()
 {
-    _queues.resize(1);
+    // Queues keep their storage from frame to frame.
+    _usedQueues = 1;
+    _queues.resize(std::max<size_t>(_queues.size(), 1));
     _queues[0].clear();
-    _queueStack.assign(1, 0);
+    _passes.resize(1);
+    _passes[0].queue = 0;
+    _passes[0].view = viewOf(_screenProjection);
+    _passes[0].maskThresholds.clear();
     _targets.clear();
-    _quads.clear();
+    _batches.clear();
+    _batchTextures.clear();
+    _scissorRects.clear();
+    _plainVertices.clear();
+    _tintedVertices.clear();
+    _indices.clear();
+}
+
+void Renderer::setProjection(const Mat4& projection)
+{
+    _projection = projection;
+    _screenProjection = projection;
+    _passes.front().view = viewOf(projection);
 }
 
 bool Renderer::refusedWhileDrawing(const char* operation) const
@@ -77,29 +157,177 @@ bool Renderer::refusedWhileDrawing(const char* operation) const
     return _rendering;
 }
 
+bool Renderer::isCulled(const Mat4& transform, const Rect& localRect)
+{
+    const Vec2 corners[] = {transform.transformPoint(localRect.origin),
+                            transform.transformPoint(Vec2(localRect.getMaxX(), localRect.origin.y)),
+                            transform.transformPoint(Vec2(localRect.origin.x, localRect.getMaxY())),
+                            transform.transformPoint(Vec2(localRect.getMaxX(), localRect.getMaxY()))};
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const Vec2& c : corners) {
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    const Rect& view = getViewRect();
+    const bool outside =
+        maxX < view.origin.x || minX > view.getMaxX() || maxY < view.origin.y || minY > view.getMaxY();
+    if (outside)
+        ++_culled;
+    return outside;
+}
+
+GLProgramState* Renderer::tintedState()
+{
+    if (!_tintedState)
+        _tintedState = GLProgramCache::getInstance()->getSharedState(GLProgram::SHADER_POSITION_TEXTURE_COLOR_TINTED);
+    return _tintedState.get();
+}
+
+GLProgramState* Renderer::alphaTestState()
+{
+    if (!_alphaTestState)
+        _alphaTestState =
+            GLProgramCache::getInstance()->getSharedState(GLProgram::SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST);
+    return _alphaTestState.get();
+}
+
+void Renderer::convertToTinted(Batch& batch)
+{
+    // The batch is the last one made, so its vertices end the plain array.
+    const size_t first = _tintedVertices.size();
+    _tintedVertices.resize(first + batch.vertexCount);
+    for (size_t i = 0; i < batch.vertexCount; ++i) {
+        _tintedVertices[first + i].base = _plainVertices[batch.firstVertex + i];
+        applyTint(nullptr, _tintedVertices[first + i]);
+    }
+    _plainVertices.resize(batch.firstVertex);
+    batch.firstVertex = first;
+    batch.tinted = true;
+    batch.programState = tintedState();
+}
+
+Renderer::Batch* Renderer::batchFor(const GLProgramState* state, Texture2D* texture, const BlendFunc& blend,
+                                    bool tinted, size_t vertexCount, uint8_t& slot)
+{
+    const bool wantsTint = tinted && tintable(*state) && tintedState();
+    const Pass& pass = _passes.back();
+    const float threshold = pass.maskThresholds.empty() ? 1 : pass.maskThresholds.back();
+    Queue& queue = currentQueue();
+    if (!queue.empty() && queue.back().kind == Item::Kind::Batch) {
+        // The last item of the queue is the batch made last: its textures and vertices end their
+        // arrays, so it can grow in place.
+        Batch& last = _batches[queue.back().index];
+        const bool programFits = last.tinted ? (tintable(*state) || state == last.programState.get())
+                                             : !wantsTint && last.programState->drawsLike(*state);
+        const bool canConvert = !last.tinted && wantsTint && tintable(*last.programState);
+        const bool fits = last.blendFunc == blend && last.alphaThreshold == threshold &&
+                          last.vertexCount + vertexCount <= MAX_VERTICES_PER_DRAW && (programFits || canConvert);
+        if (fits) {
+            const auto begin = _batchTextures.begin() + ptrdiff_t(last.firstTexture);
+            const auto found = std::find_if(begin, begin + last.textureCount,
+                                            [texture](const RefPtr<Texture2D>& t) { return t.get() == texture; });
+            const bool known = found != begin + last.textureCount;
+            if (known || last.textureCount < last.slotLimit) {
+                if (canConvert)
+                    convertToTinted(last);
+                slot = uint8_t(found - begin);
+                if (!known) {
+                    _batchTextures.emplace_back(texture);
+                    ++last.textureCount;
+                }
+                return &last;
+            }
+        }
+    }
+    Batch batch;
+    batch.programState = wantsTint ? tintedState() : const_cast<GLProgramState*>(state);
+    batch.blendFunc = blend;
+    batch.tinted = wantsTint;
+    batch.alphaThreshold = threshold;
+    batch.slotLimit = spriteLike(*state) ? getTextureSlotCount() : 1;
+    batch.firstTexture = _batchTextures.size();
+    batch.textureCount = 1;
+    batch.firstVertex = wantsTint ? _tintedVertices.size() : _plainVertices.size();
+    batch.firstIndex = _indices.size();
+    _batchTextures.emplace_back(texture);
+    Item item;
+    item.kind = Item::Kind::Batch;
+    item.index = _batches.size();
+    queue.push_back(item);
+    _batches.push_back(std::move(batch));
+    slot = 0;
+    return &_batches.back();
+}
+
+void Renderer::appendVertex(Batch& batch, const V3F_C4B_T2F& v, const Mat4& m, uint8_t slot, const QuadTint* tint)
+{
+    if (batch.tinted) {
+        _tintedVertices.emplace_back();
+        transformInto(v, m, _tintedVertices.back().base, slot);
+        applyTint(tint, _tintedVertices.back());
+    } else {
+        _plainVertices.emplace_back();
+        transformInto(v, m, _plainVertices.back(), slot);
+    }
+    ++batch.vertexCount;
+}
+
 void Renderer::addCommand(const QuadCommand& command)
 {
     if (refusedWhileDrawing("addCommand"))
         return;
     if (!command.programState || !command.programState->getGLProgram() || command.quadCount == 0)
         return;
-    Queue& queue = currentQueue();
-    const size_t first = _quads.size();
-    _quads.resize(first + command.quadCount);
-    for (size_t i = 0; i < command.quadCount; ++i)
-        transformQuad(command.quads[i], command.modelView, _quads[first + i]);
-    if (!queue.empty() && queue.back().sameMaterial(command) &&
-        queue.back().firstQuad + queue.back().quadCount == first) {
-        queue.back().quadCount += command.quadCount;
+    for (size_t done = 0; done < command.quadCount;) {
+        const size_t count = std::min(MAX_QUADS_PER_DRAW, command.quadCount - done);
+        uint8_t slot = 0;
+        Batch* batch = batchFor(command.programState, command.texture, command.blendFunc, command.tint != nullptr,
+                                count * 4, slot);
+        for (size_t q = done; q < done + count; ++q) {
+            const auto base = uint16_t(batch->vertexCount);
+            const V3F_C4B_T2F_Quad& quad = command.quads[q];
+            for (const V3F_C4B_T2F* v : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+                appendVertex(*batch, *v, command.modelView, slot, command.tint);
+            const uint16_t pattern[] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                                        uint16_t(base + 3), uint16_t(base + 2), uint16_t(base + 1)};
+            _indices.insert(_indices.end(), std::begin(pattern), std::end(pattern));
+        }
+        batch->indexCount += count * 6;
+        batch->quads += count;
+        done += count;
+    }
+}
+
+void Renderer::addCommand(const TrianglesCommand& command)
+{
+    if (refusedWhileDrawing("addCommand"))
+        return;
+    if (!command.programState || !command.programState->getGLProgram() || command.vertexCount == 0 ||
+        command.indexCount < 3)
+        return;
+    if (command.vertexCount > MAX_VERTICES_PER_DRAW) {
+        log("<Renderer> %zu vertices in one triangles command: at most %zu", command.vertexCount,
+            MAX_VERTICES_PER_DRAW);
         return;
     }
-    Item item(Item::Kind::Quads);
-    item.texture = command.texture;
-    item.programState = command.programState;
-    item.blendFunc = command.blendFunc;
-    item.firstQuad = first;
-    item.quadCount = command.quadCount;
-    queue.push_back(std::move(item));
+    const size_t indexCount = command.indexCount - command.indexCount % 3;
+    const uint16_t* end = command.indices + indexCount;
+    if (std::any_of(command.indices, end, [&](uint16_t i) { return i >= command.vertexCount; })) {
+        log("<Renderer> a triangles command indexes past its %zu vertices", command.vertexCount);
+        return;
+    }
+    uint8_t slot = 0;
+    Batch* batch = batchFor(command.programState, command.texture, command.blendFunc, command.tint != nullptr,
+                            command.vertexCount, slot);
+    const auto base = uint16_t(batch->vertexCount);
+    for (size_t i = 0; i < command.vertexCount; ++i)
+        appendVertex(*batch, command.vertices[i], command.modelView, slot, command.tint);
+    for (const uint16_t* i = command.indices; i != end; ++i)
+        _indices.push_back(uint16_t(base + *i));
+    batch->indexCount += indexCount;
+    batch->triangles += indexCount / 3;
 }
 
 void Renderer::addCommand(CustomCommand* command)
@@ -108,33 +336,94 @@ void Renderer::addCommand(CustomCommand* command)
         return;
     if (!command || !command->func)
         return;
-    Item item(Item::Kind::Custom);
+    Item item;
+    item.kind = Item::Kind::Custom;
     item.custom = command;
-    currentQueue().push_back(std::move(item));
+    currentQueue().push_back(item);
 }
 
 void Renderer::pushRenderTarget(const RenderTarget& target)
 {
     if (refusedWhileDrawing("pushRenderTarget"))
         return;
-    Item item(Item::Kind::Target);
-    item.target = _targets.size();
-    item.queue = _queues.size();
+    Item item;
+    item.kind = Item::Kind::Target;
+    item.index = _targets.size();
+    item.queue = _usedQueues++;
     _targets.push_back(target);
-    _queues.emplace_back();
-    currentQueue().push_back(std::move(item));
-    _queueStack.push_back(_queues.size() - 1);
+    if (_queues.size() < _usedQueues)
+        _queues.emplace_back();
+    _queues[item.queue].clear();
+    currentQueue().push_back(item);
+    Pass pass;
+    pass.queue = item.queue;
+    pass.view = viewOf(target.projection);
+    _passes.push_back(std::move(pass));
 }
 
 void Renderer::popRenderTarget()
 {
     if (refusedWhileDrawing("popRenderTarget"))
         return;
-    if (_queueStack.size() <= 1) {
+    if (_passes.size() <= 1) {
         log("<Renderer> popRenderTarget without a render target");
         return;
     }
-    _queueStack.pop_back();
+    _passes.pop_back();
+}
+
+void Renderer::pushScissor(const Rect& rect)
+{
+    if (refusedWhileDrawing("pushScissor"))
+        return;
+    Item item;
+    item.kind = Item::Kind::ScissorPush;
+    item.index = _scissorRects.size();
+    _scissorRects.push_back(rect);
+    currentQueue().push_back(item);
+}
+
+void Renderer::popScissor()
+{
+    if (refusedWhileDrawing("popScissor"))
+        return;
+    Item item;
+    item.kind = Item::Kind::ScissorPop;
+    currentQueue().push_back(item);
+}
+
+void Renderer::beginStencilMask(bool inverted, float alphaThreshold)
+{
+    if (refusedWhileDrawing("beginStencilMask"))
+        return;
+    Item item;
+    item.kind = Item::Kind::MaskBegin;
+    item.inverted = inverted;
+    currentQueue().push_back(item);
+    _passes.back().maskThresholds.push_back(std::clamp(alphaThreshold, 0.0f, 1.0f));
+}
+
+void Renderer::endStencilMask()
+{
+    if (refusedWhileDrawing("endStencilMask"))
+        return;
+    if (_passes.back().maskThresholds.empty()) {
+        log("<Renderer> endStencilMask without a mask");
+        return;
+    }
+    _passes.back().maskThresholds.pop_back();
+    Item item;
+    item.kind = Item::Kind::MaskEnd;
+    currentQueue().push_back(item);
+}
+
+void Renderer::popStencil()
+{
+    if (refusedWhileDrawing("popStencil"))
+        return;
+    Item item;
+    item.kind = Item::Kind::StencilPop;
+    currentQueue().push_back(item);
 }
 
 void Renderer::endFrame()
@@ -145,36 +434,38 @@ void Renderer::endFrame()
 
 bool Renderer::ensureGLObjects()
 {
-    if (_vertexBuffer && _indexBuffer)
+    if (_plainBuffer && _tintedBuffer && _indexBuffer)
         return true;
-    std::vector<GLushort> indices(MAX_QUADS_PER_DRAW * 6);
-    for (size_t q = 0; q < MAX_QUADS_PER_DRAW; ++q) {
-        const auto v = GLushort(q * 4);
-        const GLushort pattern[] = {v, GLushort(v + 1), GLushort(v + 2), GLushort(v + 3), GLushort(v + 2),
-                                    GLushort(v + 1)};
-        std::copy(std::begin(pattern), std::end(pattern), indices.begin() + ptrdiff_t(q * 6));
-    }
-    glGenBuffers(1, &_vertexBuffer);
+    glGenBuffers(1, &_plainBuffer);
+    glGenBuffers(1, &_tintedBuffer);
     glGenBuffers(1, &_indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)), indices.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     GC_CHECK_GL_ERROR_DEBUG();
-    return _vertexBuffer && _indexBuffer;
+    return _plainBuffer && _tintedBuffer && _indexBuffer;
 }
 
 void Renderer::recreateGLObjects()
 {
-    _vertexBuffer = _indexBuffer = 0;
+    _plainBuffer = _tintedBuffer = _indexBuffer = 0;
     ensureGLObjects();
 }
+
+namespace {
+
+template <typename T>
+void upload(GLenum target, GLuint buffer, const std::vector<T>& data)
+{
+    glBindBuffer(target, buffer);
+    if (!data.empty())
+        glBufferData(target, GLsizeiptr(data.size() * sizeof(T)), data.data(), GL_STREAM_DRAW);
+}
+
+} // namespace
 
 void Renderer::render()
 {
     if (_rendering)
         return;
-    if (_queueStack.size() > 1) {
+    if (_passes.size() > 1) {
         log("<Renderer> render refused: a render target is still open");
         return;
     }
@@ -185,13 +476,23 @@ void Renderer::render()
     if (!ensureGLObjects())
         return;
     _rendering = true;
-    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_quads.size() * sizeof(V3F_C4B_T2F_Quad)), _quads.data(),
-                 GL_STREAM_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    executeQueue(0);
+    upload(GL_ARRAY_BUFFER, _plainBuffer, _plainVertices);
+    upload(GL_ARRAY_BUFFER, _tintedBuffer, _tintedVertices);
+    upload(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer, _indices);
+    DrawState state;
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    state.framebuffer = GLuint(framebuffer);
+    glGetIntegerv(GL_VIEWPORT, state.viewport);
+    state.projection = _projection;
+    restoreState(state);
+    executeQueue(0, state);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(~0u);
+    for (GLuint attrib : {VERTEX_ATTRIB_TEX_SLOT, VERTEX_ATTRIB_ADD_COLOR, VERTEX_ATTRIB_HSL})
+        glDisableVertexAttribArray(attrib);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     GC_CHECK_GL_ERROR_DEBUG();
@@ -199,76 +500,209 @@ void Renderer::render()
     resetQueues();
 }
 
-void Renderer::executeQueue(size_t queueIndex)
+void Renderer::restoreState(const DrawState& state)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, state.framebuffer);
+    glViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    const GLboolean colour = state.maskOpen ? GL_FALSE : GL_TRUE;
+    glColorMask(colour, colour, colour, colour);
+    applyScissor(state);
+    applyStencilTest(state);
+}
+
+void Renderer::applyScissor(const DrawState& state)
+{
+    const int depth = std::min(state.scissorDepth, DrawState::MAX_SCISSORS);
+    if (depth == 0) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const GLint* r = state.scissors[depth - 1];
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r[0], r[1], r[2], r[3]);
+}
+
+void Renderer::applyStencilTest(const DrawState& state)
+{
+    const int active = std::min(state.stencilDepth, int(std::max(state.stencilBits, 0)));
+    if (active == 0) {
+        glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    glEnable(GL_STENCIL_TEST);
+    if (state.maskOpen && state.ignoredStencils == 0) {
+        // Drawing the innermost mask: every drawn pixel sets that level's bit.
+        const GLuint bit = 1u << (active - 1);
+        glStencilMask(bit);
+        glStencilFunc(GL_NEVER, GLint(bit), bit);
+        glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
+        return;
+    }
+    GLuint mask = 0, ref = 0;
+    for (int level = 0; level < active; ++level) {
+        mask |= 1u << level;
+        if (!state.stencilInverted[level])
+            ref |= 1u << level;
+    }
+    glStencilMask(0);
+    glStencilFunc(GL_EQUAL, GLint(ref), mask);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void Renderer::executeQueue(size_t queueIndex, DrawState& state)
 {
     // The queues cannot change while drawing (refusedWhileDrawing), so references stay valid.
     for (size_t i = 0; i < _queues[queueIndex].size(); ++i) {
         const Item& item = _queues[queueIndex][i];
         switch (item.kind) {
-        case Item::Kind::Quads: drawQuads(item); break;
+        case Item::Kind::Batch: drawBatch(_batches[item.index], state); break;
         case Item::Kind::Custom:
             item.custom->func();
-            glEnable(GL_BLEND);
+            restoreState(state);
             break;
-        case Item::Kind::Target: drawTarget(item); break;
+        case Item::Kind::Target: drawTarget(item, state); break;
+        case Item::Kind::ScissorPush: {
+            const Rect& rect = _scissorRects[item.index];
+            const Vec3 a = state.projection.transformPoint(Vec3{rect.origin.x, rect.origin.y, 0});
+            const Vec3 b = state.projection.transformPoint(Vec3{rect.getMaxX(), rect.getMaxY(), 0});
+            const auto toPixel = [&](float ndc, int axis) {
+                return float(state.viewport[axis]) + (ndc + 1) / 2 * float(state.viewport[axis + 2]);
+            };
+            float x0 = toPixel(std::min(a.x, b.x), 0), x1 = toPixel(std::max(a.x, b.x), 0);
+            float y0 = toPixel(std::min(a.y, b.y), 1), y1 = toPixel(std::max(a.y, b.y), 1);
+            if (state.scissorDepth > 0 && state.scissorDepth <= DrawState::MAX_SCISSORS) {
+                const GLint* outer = state.scissors[state.scissorDepth - 1];
+                x0 = std::max(x0, float(outer[0]));
+                y0 = std::max(y0, float(outer[1]));
+                x1 = std::min(x1, float(outer[0] + outer[2]));
+                y1 = std::min(y1, float(outer[1] + outer[3]));
+            }
+            if (state.scissorDepth < DrawState::MAX_SCISSORS) {
+                GLint* r = state.scissors[state.scissorDepth];
+                r[0] = GLint(std::lround(x0));
+                r[1] = GLint(std::lround(y0));
+                r[2] = std::max(0, GLint(std::lround(x1)) - r[0]);
+                r[3] = std::max(0, GLint(std::lround(y1)) - r[1]);
+            } else {
+                log("<Renderer> scissors nested deeper than %d: the inner ones are ignored", DrawState::MAX_SCISSORS);
+            }
+            ++state.scissorDepth;
+            applyScissor(state);
+            break;
+        }
+        case Item::Kind::ScissorPop:
+            if (state.scissorDepth > 0)
+                --state.scissorDepth;
+            applyScissor(state);
+            break;
+        case Item::Kind::MaskBegin:
+            if (state.stencilBits < 0)
+                glGetIntegerv(GL_STENCIL_BITS, &state.stencilBits);
+            if (state.stencilDepth >= std::min(int(state.stencilBits), DrawState::MAX_STENCILS)) {
+                log("<Renderer> no stencil bit left for a clipping mask: drawn unclipped");
+                ++state.ignoredStencils;
+            } else {
+                state.stencilInverted[state.stencilDepth] = item.inverted;
+                ++state.stencilDepth;
+                glStencilMask(1u << (state.stencilDepth - 1));
+                glClearStencil(0);
+                glClear(GL_STENCIL_BUFFER_BIT);
+            }
+            state.maskOpen = true;
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            applyStencilTest(state);
+            break;
+        case Item::Kind::MaskEnd:
+            state.maskOpen = false;
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            applyStencilTest(state);
+            break;
+        case Item::Kind::StencilPop:
+            if (state.ignoredStencils > 0)
+                --state.ignoredStencils;
+            else if (state.stencilDepth > 0)
+                --state.stencilDepth;
+            applyStencilTest(state);
+            break;
         }
     }
 }
 
-void Renderer::bindQuadBuffers(size_t firstQuad)
+void Renderer::bindBatchBuffers(const Batch& batch)
 {
-    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, batch.tinted ? _tintedBuffer : _plainBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    const size_t base = firstQuad * sizeof(V3F_C4B_T2F_Quad);
+    const GLsizei stride = batch.tinted ? sizeof(TintedBatchVertex) : sizeof(BatchVertex);
+    const size_t base = batch.firstVertex * size_t(stride);
     const auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
-    constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
-    glEnableVertexAttribArray(VERTEX_ATTRIB_POSITION);
-    glEnableVertexAttribArray(VERTEX_ATTRIB_COLOR);
-    glEnableVertexAttribArray(VERTEX_ATTRIB_TEX_COORD);
-    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, x)));
-    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(V3F_C4B_T2F, r)));
-    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(V3F_C4B_T2F, u)));
-}
-
-void Renderer::drawQuads(const Item& item)
-{
-    glBlendFunc(item.blendFunc.src, item.blendFunc.dst);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture->getName() : 0);
-    // Quads are already in world space: the model-view part of the built-in matrices is identity.
-    item.programState->apply(_projection, Mat4::identity());
-    for (size_t done = 0; done < item.quadCount; done += MAX_QUADS_PER_DRAW) {
-        const size_t count = std::min(MAX_QUADS_PER_DRAW, item.quadCount - done);
-        bindQuadBuffers(item.firstQuad + done);
-        glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_SHORT, nullptr);
-        ++_drawCalls;
-        _drawnQuads += count;
+    for (GLuint attrib : {VERTEX_ATTRIB_POSITION, VERTEX_ATTRIB_COLOR, VERTEX_ATTRIB_TEX_COORD, VERTEX_ATTRIB_TEX_SLOT})
+        glEnableVertexAttribArray(attrib);
+    glVertexAttribPointer(VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(BatchVertex, x)));
+    glVertexAttribPointer(VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(BatchVertex, r)));
+    glVertexAttribPointer(VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(BatchVertex, u)));
+    glVertexAttribPointer(VERTEX_ATTRIB_TEX_SLOT, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(BatchVertex, slot)));
+    if (!batch.tinted) {
+        glDisableVertexAttribArray(VERTEX_ATTRIB_ADD_COLOR);
+        glDisableVertexAttribArray(VERTEX_ATTRIB_HSL);
+        return;
     }
+    glEnableVertexAttribArray(VERTEX_ATTRIB_ADD_COLOR);
+    glEnableVertexAttribArray(VERTEX_ATTRIB_HSL);
+    glVertexAttribPointer(VERTEX_ATTRIB_ADD_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          at(offsetof(TintedBatchVertex, addR)));
+    glVertexAttribPointer(VERTEX_ATTRIB_HSL, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(TintedBatchVertex, hue)));
 }
 
-void Renderer::drawTarget(const Item& item)
+void Renderer::drawBatch(const Batch& batch, DrawState&)
 {
-    const RenderTarget target = _targets[item.target];
-    GLint previousFramebuffer = 0;
-    GLint previousViewport[4] = {};
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    glGetIntegerv(GL_VIEWPORT, previousViewport);
-    const Mat4 previousProjection = _projection;
+    if (batch.indexCount == 0)
+        return;
+    glBlendFunc(batch.blendFunc.src, batch.blendFunc.dst);
+    const bool alphaTest = batch.alphaThreshold < 1 && spriteLike(*batch.programState) && alphaTestState();
+    GLProgramState* state = alphaTest ? alphaTestState() : batch.programState.get();
+    // Quads are already in world space: the model-view part of the built-in matrices is identity.
+    state->apply(_projection, Mat4::identity());
+    if (alphaTest) {
+        const GLProgram* program = state->getGLProgram();
+        program->setUniformLocationWith1f(program->getUniformLocation(kAlphaThresholdUniform), batch.alphaThreshold);
+    }
+    for (int i = batch.textureCount - 1; i >= 0; --i) {
+        const Texture2D* texture = _batchTextures[batch.firstTexture + size_t(i)].get();
+        glActiveTexture(GLenum(GL_TEXTURE0 + i));
+        glBindTexture(GL_TEXTURE_2D, texture ? texture->getName() : 0);
+    }
+    bindBatchBuffers(batch);
+    glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(batch.firstIndex * sizeof(uint16_t)));
+    ++_drawCalls;
+    _drawnQuads += batch.quads;
+    _drawnTriangles += batch.triangles;
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glViewport(0, 0, target.width, target.height);
+void Renderer::drawTarget(const Item& item, DrawState& outer)
+{
+    const RenderTarget& target = _targets[item.index];
+    DrawState state;
+    state.framebuffer = target.framebuffer;
+    state.viewport[2] = target.width;
+    state.viewport[3] = target.height;
+    state.projection = target.projection;
     _projection = target.projection;
+    restoreState(state);
     if (target.clearFlags) {
         glClearColor(target.clearColor.r, target.clearColor.g, target.clearColor.b, target.clearColor.a);
         glClearDepthf(target.clearDepth);
         glClearStencil(target.clearStencil);
+        glStencilMask(~0u);
         glClear(target.clearFlags);
     }
-    executeQueue(item.queue);
-
-    _projection = previousProjection;
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
-    glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
+    executeQueue(item.queue, state);
+    _projection = outer.projection;
+    restoreState(outer);
 }
 
 } // namespace engine

@@ -49,16 +49,18 @@ void Animation::addFrame(AnimationFrame* frame)
 {
     if (!frame)
         return;
-    _frames.emplace_back(frame);
-    _totalDelayUnits += frame->getDelayUnits();
+    // Main thread only, so the count is exact: nobody else holds the list, or it is copied.
+    if (_frameList.use_count() > 1)
+        _frameList = std::make_shared<FrameList>(*_frameList);
+    _frameList->frames.emplace_back(frame);
+    _frameList->startUnits.push_back(_frameList->startUnits.back() + frame->getDelayUnits());
 }
 
 Animation* Animation::clone() const
 {
     Animation* copy = create();
-    copy->_frames = _frames;
+    copy->_frameList = _frameList;
     copy->_delayPerUnit = _delayPerUnit;
-    copy->_totalDelayUnits = _totalDelayUnits;
     copy->_loops = _loops;
     copy->_restoreOriginalFrame = _restoreOriginalFrame;
     return copy;

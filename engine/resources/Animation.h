@@ -6,6 +6,7 @@
 #include "engine/resources/SpriteFrame.h"
 #include "engine/resources/Value.h"
 
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -33,6 +34,14 @@ private:
 
 class Animation : public Ref {
 public:
+    // The frames and the delay units before each (startUnits[i]; one more entry: the total).
+    // Immutable once shared: clones and the frame actions playing the animation hold the same
+    // list, and adding a frame to a shared list copies it first.
+    struct FrameList {
+        std::vector<RefPtr<AnimationFrame>> frames;
+        std::vector<float> startUnits{0};
+    };
+
     // All autoreleased.
     static Animation* create();
     // One delay unit per frame, `delay` seconds each.
@@ -42,14 +51,15 @@ public:
 
     void addSpriteFrame(SpriteFrame* frame);
     void addFrame(AnimationFrame* frame);
-    const std::vector<RefPtr<AnimationFrame>>& getFrames() const { return _frames; }
-    size_t getFrameCount() const { return _frames.size(); }
+    const std::vector<RefPtr<AnimationFrame>>& getFrames() const { return _frameList->frames; }
+    size_t getFrameCount() const { return _frameList->frames.size(); }
+    std::shared_ptr<const FrameList> getFrameList() const { return _frameList; }
 
     float getDelayPerUnit() const { return _delayPerUnit; }
     void setDelayPerUnit(float seconds) { _delayPerUnit = seconds; }
-    float getTotalDelayUnits() const { return _totalDelayUnits; }
+    float getTotalDelayUnits() const { return _frameList->startUnits.back(); }
     // Seconds for one pass: every frame's units times the delay per unit.
-    float getDuration() const { return _totalDelayUnits * _delayPerUnit; }
+    float getDuration() const { return getTotalDelayUnits() * _delayPerUnit; }
     unsigned getLoops() const { return _loops; }
     void setLoops(unsigned loops) { _loops = loops; }
     bool getRestoreOriginalFrame() const { return _restoreOriginalFrame; }
@@ -61,9 +71,8 @@ public:
 private:
     Animation() = default;
 
-    std::vector<RefPtr<AnimationFrame>> _frames;
+    std::shared_ptr<FrameList> _frameList = std::make_shared<FrameList>();
     float _delayPerUnit = 0;
-    float _totalDelayUnits = 0;
     unsigned _loops = 1;
     bool _restoreOriginalFrame = false;
 };

@@ -56,8 +56,8 @@ bool DrawNode::init()
 {
     if (!Node::init())
         return false;
-    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_POSITION_COLOR));
-    return getGLProgramState() != nullptr;
+    useSharedGLProgramState(GLProgram::SHADER_POSITION_COLOR);
+    return drawingProgramState() != nullptr;
 }
 
 void DrawNode::addQuad(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, const Color4F& color)
@@ -210,7 +210,7 @@ void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t)
     if (_quads.empty())
         return;
     QuadCommand command;
-    command.programState = getGLProgramState();
+    command.programState = drawingProgramState();
     command.blendFunc = _blendFunc;
     command.quads = _quads.data();
     command.quadCount = _quads.size();

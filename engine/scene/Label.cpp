@@ -62,9 +62,9 @@ bool Label::init()
     if (!Node::init())
         return false;
     setAnchorPoint(Vec2(0.5f, 0.5f));
-    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV));
+    useSharedGLProgramState(GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV);
     relayout();
-    return getGLProgramState() != nullptr;
+    return drawingProgramState() != nullptr;
 }
 
 void Label::setString(const std::string& text)
@@ -207,7 +207,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t)
         command.texture = _atlas->getPageTexture(run.page);
         if (!command.texture)
             continue;
-        command.programState = getGLProgramState();
+        command.programState = drawingProgramState();
         command.blendFunc = _blendFunc;
         command.quads = _quads.data() + run.first;
         command.quadCount = run.count;

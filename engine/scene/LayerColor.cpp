@@ -33,11 +33,11 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height)
 {
     if (!Layer::init())
         return false;
-    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_POSITION_COLOR));
+    useSharedGLProgramState(GLProgram::SHADER_POSITION_COLOR);
     setColor(Color3B{color.r, color.g, color.b});
     setOpacity(color.a);
     setContentSize(Size(width, height));
-    return getGLProgramState() != nullptr;
+    return drawingProgramState() != nullptr;
 }
 
 void LayerColor::setContentSize(const Size& size)
@@ -69,7 +69,7 @@ void LayerColor::updateColor()
 void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t)
 {
     QuadCommand command;
-    command.programState = getGLProgramState();
+    command.programState = drawingProgramState();
     command.blendFunc = _blendFunc;
     command.quads = &_quad;
     command.quadCount = 1;

@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>
@@ -512,6 +513,19 @@ void Node::setGLProgramState(GLProgramState* state)
     if (_glProgramState)
         _glProgramState->release();
     _glProgramState = state;
+}
+
+GLProgramState* Node::getGLProgramState()
+{
+    if (_glProgramState && _glProgramState->isShared())
+        setGLProgramState(_glProgramState->clone());
+    return _glProgramState;
+}
+
+bool Node::useSharedGLProgramState(const char* programName)
+{
+    setGLProgramState(GLProgramCache::getInstance()->getSharedState(programName));
+    return _glProgramState != nullptr;
 }
 
 void Node::setGLProgram(GLProgram* program) { setGLProgramState(GLProgramState::create(program)); }

@@ -174,8 +174,11 @@ public:
     // later, so it lies in front).
     uint32_t getVisitOrder() const { return _visitOrder; }
 
+    // Nodes start on the shared state of their program; the first getGLProgramState() on a
+    // non-const node gives it a copy of its own, so setting uniforms never reaches other nodes.
     void setGLProgramState(GLProgramState* state);
-    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    GLProgramState* getGLProgramState();
+    const GLProgramState* getGLProgramState() const { return _glProgramState; }
     // A fresh program state of the program for this node.
     void setGLProgram(GLProgram* program);
     GLProgram* getGLProgram() const { return _glProgramState ? _glProgramState->getGLProgram() : nullptr; }
@@ -192,6 +195,10 @@ protected:
     void markTransformDirty();
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
     const Mat4& getModelViewTransform() const { return _modelViewTransform; }
+    // The state to submit with, shared or not.
+    GLProgramState* drawingProgramState() const { return _glProgramState; }
+    // The shared state of the named program from the program cache.
+    bool useSharedGLProgramState(const char* programName);
 
 private:
     void insertChild(Node* child, int localZOrder);

@@ -3,6 +3,8 @@
 #include "engine/base/Log.h"
 #include "engine/renderer/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace engine {
@@ -42,9 +44,9 @@ bool Sprite::init()
     if (!Node::init())
         return false;
     setAnchorPoint(Vec2(0.5f, 0.5f));
-    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV));
+    useSharedGLProgramState(GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV);
     updateColor();
-    return getGLProgramState() != nullptr;
+    return drawingProgramState() != nullptr;
 }
 
 bool Sprite::initWithTexture(Texture2D* texture)
@@ -92,6 +94,7 @@ void Sprite::setTexture(Texture2D* texture)
         _texture = texture;
     }
     updateBlendFunc();
+    updateTint();
     updateColor();
 }
 
@@ -99,6 +102,52 @@ void Sprite::setBlendFunc(const BlendFunc& blendFunc)
 {
     _blendFunc = blendFunc;
     _blendFuncSet = true;
+}
+
+void Sprite::resetBlendFunc()
+{
+    _blendFuncSet = false;
+    updateBlendFunc();
+}
+
+void Sprite::setAdditiveColor(const Vec4& color)
+{
+    _additiveColor = color;
+    _hasAdditiveColor = true;
+    updateTint();
+}
+
+void Sprite::clearAdditiveColor()
+{
+    _additiveColor = Vec4{};
+    _hasAdditiveColor = false;
+    updateTint();
+}
+
+void Sprite::setHSL(const Vec4& hsl)
+{
+    _hsl = hsl;
+    _hasHSL = true;
+    updateTint();
+}
+
+void Sprite::clearHSL()
+{
+    _hsl = Vec4{};
+    _hasHSL = false;
+    updateTint();
+}
+
+void Sprite::updateTint()
+{
+    const auto byte = [](float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
+    _tint.addR = byte(_additiveColor.x);
+    _tint.addG = byte(_additiveColor.y);
+    _tint.addB = byte(_additiveColor.z);
+    _tint.premultiplied = !_texture || _texture->hasPremultipliedAlpha();
+    _tint.hue = _hsl.x;
+    _tint.saturation = _hsl.y;
+    _tint.lightness = _hsl.z;
 }
 
 void Sprite::updateBlendFunc()
@@ -229,13 +278,17 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t)
 {
     if (!_texture || _rect.size.width <= 0 || _rect.size.height <= 0)
         return;
+    if (renderer->isCulled(transform, Rect(_offsetPosition, _rect.size)))
+        return;
     QuadCommand command;
     command.texture = _texture;
-    command.programState = getGLProgramState();
+    command.programState = drawingProgramState();
     command.blendFunc = _blendFunc;
     command.quads = &_quad;
     command.quadCount = 1;
     command.modelView = transform;
+    if (_hasAdditiveColor || _hasHSL)
+        command.tint = &_tint;
     renderer->addCommand(command);
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 // A textured quad: a texture region or sprite frame (trimmed and rotated frames placed exactly
-// like the untrimmed picture), flipping, blending and the node's colour and opacity.
+// like the untrimmed picture), flipping, blending, the node's colour and opacity, and two looks on
+// top: an additive colour (hit flashes, tints) and a hue/saturation/lightness shift (recoloured
+// parts). Sprites with either look draw in the renderer's tinted layout and still batch with
+// plain sprites of the same program. A sprite wholly outside the view of the render pass it is
+// drawn in is not submitted.
 
+#include "engine/base/Mat4.h"
 #include "engine/renderer/RenderTypes.h"
 #include "engine/resources/SpriteFrame.h"
 #include "engine/resources/Texture2D.h"
@@ -48,6 +53,20 @@ public:
 
     void setBlendFunc(const BlendFunc& blendFunc);
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    // Back to the blending that follows the texture's alpha kind.
+    void resetBlendFunc();
+
+    // Red, green and blue from 0 to 1 added to the drawn colour where the picture covers (w is
+    // ignored); clearAdditiveColor removes it.
+    void setAdditiveColor(const Vec4& color);
+    void clearAdditiveColor();
+    bool hasAdditiveColor() const { return _hasAdditiveColor; }
+    const Vec4& getAdditiveColor() const { return _additiveColor; }
+    // x: hue shift in degrees; y, z: saturation and lightness offsets from -1 to 1 (w ignored).
+    void setHSL(const Vec4& hsl);
+    void clearHSL();
+    bool hasHSL() const { return _hasHSL; }
+    const Vec4& getHSL() const { return _hsl; }
     const V3F_C4B_T2F_Quad& getQuad() const { return _quad; }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
@@ -59,6 +78,7 @@ private:
     void updateBlendFunc();
     void updateVertices();
     void updateTextureCoords();
+    void updateTint();
 
     Texture2D* _texture = nullptr;
     Rect _rect;
@@ -70,6 +90,11 @@ private:
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     bool _blendFuncSet = false;
     V3F_C4B_T2F_Quad _quad;
+    Vec4 _additiveColor;
+    Vec4 _hsl;
+    bool _hasAdditiveColor = false;
+    bool _hasHSL = false;
+    QuadTint _tint;
 };
 
 } // namespace engine

@@ -1,7 +1,6 @@
 #include "engine/tilemap/TMXLayer.h"
 
 #include "engine/base/Log.h"
-#include "engine/director/Director.h"
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>
@@ -64,7 +63,7 @@ bool TMXLayer::initWithInfo(TMXLayerInfo info, std::shared_ptr<const TMXTilesets
     setPosition(info.offset.x, -info.offset.y);
     setVisible(info.visible);
     setOpacity(uint8_t(std::lround(info.opacity * 255)));
-    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV));
+    useSharedGLProgramState(GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV);
     for (uint32_t gid : _gids)
         trackAnimation(gid & TMX_TILE_GID_MASK);
     reportUndrawableTiles();
@@ -189,14 +188,12 @@ void TMXLayer::update(float dt)
 
 TMXLayer::CellRange TMXLayer::visibleCells(const Renderer* renderer, const Mat4& transform) const
 {
-    CellRange all{0, _width - 1, 0, _height - 1};
-    // Inside a render target the target's own projection applies, which the scene does not know:
-    // draw every cell there (targets are drawn rarely).
-    if (renderer->getRenderTargetDepth() > 0)
-        return all;
-    const Mat4 toLayer = (Director::getInstance()->getProjection() * transform).inverse();
+    // The view of the pass being collected (the screen, or the render target drawn into).
+    const Rect& view = renderer->getViewRect();
+    const Mat4 toLayer = transform.inverse();
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    for (const Vec2 corner : {Vec2(-1, -1), Vec2(1, -1), Vec2(-1, 1), Vec2(1, 1)}) {
+    for (const Vec2 corner : {view.origin, Vec2(view.getMaxX(), view.origin.y), Vec2(view.origin.x, view.getMaxY()),
+                              Vec2(view.getMaxX(), view.getMaxY())}) {
         const Vec2 p = toLayer.transformPoint(corner);
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
@@ -303,7 +300,7 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t)
         const TMXTileset& tileset = (*_tilesets)[size_t(batch.tileset)];
         QuadCommand command;
         command.texture = tileset.texture.get();
-        command.programState = getGLProgramState();
+        command.programState = drawingProgramState();
         command.blendFunc = blendFor(*tileset.texture);
         command.quads = batch.quads.data();
         command.quadCount = batch.quads.size();

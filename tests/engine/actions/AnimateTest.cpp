@@ -255,3 +255,26 @@ TEST_F(AnimateTest, AnAnimationWithoutFramesMakesNoAction)
     EXPECT_EQ(Animate::create(Animation::create()), nullptr);
     EXPECT_EQ(logs.lines().size(), 2u);
 }
+
+TEST_F(AnimateTest, ActionsShareTheAnimationsFrameListAndKeepItWhenTheAnimationGrows)
+{
+    RefPtr<Animation> animation = stripAnimation(3, 0.1f);
+    const auto list = animation->getFrameList();
+    std::vector<RefPtr<Animate>> actions;
+    for (int i = 0; i < 5; ++i)
+        actions.emplace_back(Animate::create(animation.get()));
+    actions.emplace_back(actions.front()->clone());
+    RefPtr<Animation> copy = animation->clone();
+    EXPECT_EQ(copy->getFrameList().get(), list.get());
+    EXPECT_EQ(list.use_count(), 1 + 1 + 1 + 6) << "the animation, its clone, this test and every action";
+
+    // Growing the animation copies the list once; the actions play the frames they were made with.
+    animation->addSpriteFrame(animation->getFrames()[0]->getSpriteFrame());
+    EXPECT_NE(animation->getFrameList().get(), list.get());
+    EXPECT_EQ(animation->getFrameCount(), 4u);
+    EXPECT_EQ(copy->getFrameCount(), 3u);
+    EXPECT_FLOAT_EQ(actions.back()->getDuration(), 0.3f);
+    Sprite* sprite = addSprite();
+    sprite->runAction(actions.back().get());
+    EXPECT_EQ(framesShown(sprite, 7, 0.05f), (std::vector<int>{0, 1, 1, 2, 2, 2, 2}));
+}

@@ -72,7 +72,13 @@ TEST_F(RendererTest, BatchesBreakWhereTextureBlendOrUniformsChange)
     };
     const Case cases[] = {
         {"same material", [](Sprite*, Sprite*) {}, 1},
-        {"other texture", [](Sprite*, Sprite* s) { s->setTexture(makeSolidTexture(4, 4, kGreen)); }, 3},
+        // The sprite program draws several textures per call, a single-texture program does not.
+        {"other texture", [](Sprite*, Sprite* s) { s->setTexture(makeSolidTexture(4, 4, kGreen)); }, 1},
+        {"other texture, single-texture program", [](Sprite* f, Sprite* s) {
+             for (Sprite* sprite : {f, s})
+                 sprite->setGLProgram(engine::GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE_GREY));
+             s->setTexture(makeSolidTexture(4, 4, kGreen));
+         }, 3},
         {"other blend", [](Sprite*, Sprite* s) { s->setBlendFunc(engine::BlendFunc::ADDITIVE); }, 3},
         {"other program", [](Sprite*, Sprite* s) {
              s->setGLProgram(engine::GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE_GREY));
@@ -94,6 +100,7 @@ TEST_F(RendererTest, BatchesBreakWhereTextureBlendOrUniformsChange)
         Sprite* second = addSprite(sheet.get(), 20, 10);
         Sprite* third = addSprite(sheet.get(), 30, 10);
         c.change(first, second);
+        third->setGLProgramState(first->getGLProgramState());
         if (first->getGLProgramState()->getUniformCount())
             third->getGLProgramState()->setUniformFloat("u_unused", 1);
         stepFrame();
@@ -109,9 +116,9 @@ TEST_F(RendererTest, MoreQuadsThanOneDrawCanAddressAreSplitAndAllDrawn)
     for (size_t i = 0; i + 1 < count; ++i)
         addSprite(sheet, 5, 5);
     addSprite(sheet, 190, 140);  // past the first draw's range
-    addSprite(makeSolidTexture(2, 2, kGreen), 150, 100);
+    addSprite(makeSolidTexture(2, 2, kGreen), 150, 100);  // joins the second draw in a slot of its own
     stepFrame();
-    EXPECT_EQ(drawCalls(), 3u);
+    EXPECT_EQ(drawCalls(), 2u);
     EXPECT_TRUE(rgbNear(pixelAtDesign(190, 140), kRed));
     EXPECT_TRUE(rgbNear(pixelAtDesign(150, 100), kGreen));
     EXPECT_TRUE(rgbNear(pixelAtDesign(5, 5), kRed));

@@ -183,6 +183,29 @@ TEST_F(TMXTiledMapTest, AMapDrawnIntoARenderTextureShowsItsTilesThereToo)
     EXPECT_EQ(wrong, 0u);
 }
 
+TEST_F(TMXTiledMapTest, AMapDrawnIntoARenderTextureCullsToTheTarget)
+{
+    TMXTiledMap* map = TMXTiledMap::create(tmxtest::fixture("desert.tmx"));
+    ASSERT_NE(map, nullptr);
+    engine::RenderTexture* target = engine::RenderTexture::create(48, 48);
+    ASSERT_NE(target, nullptr);
+    auto* renderer = engine::Director::getInstance()->getRenderer();
+    struct Case {
+        Vec2 position;
+        size_t quads;
+    };
+    // 32-pixel cells: 2 x 2 cover the target; moved by 20 it spans 3 x 3 (the screen would show 7 x 5).
+    for (const Case& c : {Case{Vec2(0, 0), 4}, Case{Vec2(-20, -20), 9}, Case{Vec2(-5000, 0), 0}}) {
+        SCOPED_TRACE(testing::Message() << c.position.x << ", " << c.position.y);
+        map->setPosition(c.position);
+        renderer->resetStats();
+        target->beginWithClear(0, 0, 0, 1);
+        map->visit();
+        target->end();
+        EXPECT_EQ(renderer->getDrawnQuadCount(), c.quads);
+    }
+}
+
 TEST_F(TMXTiledMapTest, SewersTopLayerBlendsAtItsOpacityWithItsTransparentColourKeyedOut)
 {
     TMXTiledMap* map = show(tmxtest::fixture("sewers.tmx"));
