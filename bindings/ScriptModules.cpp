@@ -1,9 +1,9 @@
 #include "bindings/ScriptModules.h"
 
 #include "FrameWork/FW_FrameWork/CVarMgr.h"
-#include "bindings/binder/Binder.h"
 #include "bindings/lua_battle.h"
-#include "bindings/lua_effect_skeleton.h"
+#include "bindings/lua_chara.h"
+#include "bindings/lua_effect.h"
 #include "bindings/lua_engine.h"
 #include "bindings/lua_frameWork.h"
 #include "bindings/lua_gamescene.h"
@@ -19,11 +19,8 @@ void registerScriptModules(lua_State* L)
 {
     lua_register_engine(L);
     lua_register_loader(L);
-    {
-        // The skeleton classes of `effect`, standing alone until the module's own unit calls them.
-        binder::Module effect(L, "effect");
-        lua_register_effect_skeleton(effect);
-    }
+    lua_register_effect(L);
+    lua_register_chara(L);
     lua_register_battle(L);
     lua_register_frameWork(L);
     lua_register_gamescene(L);

@@ -1,6 +1,6 @@
 #pragma once
-// The skeletal animation classes of the script module `effect`: the module's unit calls this at
-// CSkeletonMgr's place in its order.
+// The skeletal animation classes of the script module `effect`: its unit (lua_effect.cpp) calls
+// this at CSkeletonMgr's place in the module's order.
 
 namespace binder {
 class Module;

@@ -1,13 +1,17 @@
 #include "FrameWork/FW_FrameWork/CGameApp.h"
-#include "FrameWork/FW_Effect/CSkeletonMgr.h"
 
+#include "FrameWork/FW_Effect/CSimpleEffMgr.h"
+#include "FrameWork/FW_Effect/CSkeletonMgr.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
+#include "FrameWork/FW_GameScene/CCamera.h"
+#include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/FW_Loader/CLaunchMgr.h"
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
+#include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/net/CNetManager.h"
 #include "FrameWork/sound/CSoundMgr.h"
 #include "FrameWork/sound/CVoiceChatMgr.h"
@@ -23,14 +27,6 @@
 #include "engine/script/LuaEngine.h"
 
 #include <cmath>
-
-namespace {
-
-// Screen (view) point to world (map) point; the view shows the world one to one until a camera
-// moves it.
-engine::Vec2 convertScreenToWorld(int x, int y) { return engine::Vec2(float(x), float(y)); }
-
-} // namespace
 
 CGameApp::~CGameApp()
 {
@@ -69,7 +65,13 @@ void CGameApp::UpdateFunc(float dt)
 {
     CAppBase::UpdateFunc(dt);
     CSmartResMgr::getInstance()->UpdateRes();
+    CCharaMgr* charas = CCharaMgr::getInstance();
+    if (CChara* role = charas->GetRole(); role && !charas->IsPause())
+        role->Update(dt);
+    CCamera::instance()->update(dt);
+    charas->Update(dt);
     CNetManager::Instance()->ReceiveMsg();
+    CSimpleEffMgr::getInstance()->Update(dt);
     CConditionMgr::instance()->Update(dt);
     CLaunchMgr::getInstance()->update();
     CLoadMgr::getInstance()->Update();
@@ -101,7 +103,9 @@ namespace {
 // takes its place by adding one line here, where it must end; nothing else lists the order.
 const engine::SingletonEntry kAppSingletons[] = {
     {"SmartResolution", nullptr, [] { SmartResolution::purgeResolution(); }},
-    // The character manager, the simple-effect manager and the map end here, in that order.
+    {"CCharaMgr", nullptr, [] { CCharaMgr::getInstance()->Destroy(); }},
+    {"CSimpleEffMgr", nullptr, [] { CSimpleEffMgr::getInstance()->Destroy(); }},
+    {"CGameMap", nullptr, [] { CGameMap::instance()->Destory(); }},
     {"CLoadMgr", nullptr, [] { CLoadMgr::getInstance()->Destroy(); }},
     {"CSoundMgr", nullptr, [] { CSoundMgr::instance()->Destroy(); }},
     {"CLayerManager", nullptr, [] { CLayerManager::instance()->Destroy(); }},
@@ -125,7 +129,7 @@ void CGameApp::dispatchTouch(const Touches& touches, const HandlerMap& handlers)
     if (touches.empty() || !touches.front())
         return;
     const engine::Vec2 view = touches.front()->getLocationInView();
-    const engine::Vec2 world = convertScreenToWorld(int(std::trunc(view.x)), int(std::trunc(view.y)));
+    const engine::Vec2 world = CCamera::instance()->convertScreenToWorld(int(std::trunc(view.x)), int(std::trunc(view.y)));
     callScriptHandlers(handlers, {world.x, world.y});
 }
 

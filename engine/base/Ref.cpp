@@ -1,6 +1,7 @@
 #include "engine/base/Ref.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 namespace engine {
@@ -8,12 +9,34 @@ namespace engine {
 namespace {
 Ref::DestroyHook g_destroyHook = nullptr;
 AutoreleasePool* g_pool = nullptr;
+std::atomic<uint32_t> g_nextID{1};
+// Objects may die on loader threads, so the counters are atomic.
+std::atomic<size_t> g_liveByType[Ref::kObjectTypeCount];
+
+bool isCountedType(int type) { return type > 0 && type < Ref::kObjectTypeCount; }
 }
+
+Ref::Ref() : _ID(g_nextID.fetch_add(1, std::memory_order_relaxed)) {}
 
 Ref::~Ref()
 {
+    setObjectType(0);
     if (_scriptTracked && g_destroyHook)
         g_destroyHook(this);
+}
+
+void Ref::setObjectType(int type)
+{
+    if (isCountedType(_objectType))
+        g_liveByType[_objectType].fetch_sub(1, std::memory_order_relaxed);
+    _objectType = isCountedType(type) ? type : 0;
+    if (_objectType != 0)
+        g_liveByType[_objectType].fetch_add(1, std::memory_order_relaxed);
+}
+
+size_t Ref::liveObjectCount(int type)
+{
+    return isCountedType(type) ? g_liveByType[type].load(std::memory_order_relaxed) : 0;
 }
 
 void Ref::setTrackedDestroyHook(DestroyHook hook) { g_destroyHook = hook; }

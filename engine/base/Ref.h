@@ -28,12 +28,24 @@ public:
     void markScriptTracked() { _scriptTracked = true; }
     bool isScriptTracked() const { return _scriptTracked; }
 
+    // A process-unique number that names the object in log lines.
+    uint32_t getID() const { return _ID; }
+
+    // Per-type live-object statistics: an object tagged with a type (1 to kObjectTypeCount - 1)
+    // is counted under it until it is destroyed or tagged again; 0 is untagged.
+    static constexpr int kObjectTypeCount = 32;
+    void setObjectType(int type);
+    int getObjectType() const { return _objectType; }
+    static size_t liveObjectCount(int type);
+
 protected:
-    Ref() = default;
+    Ref();
 
 private:
     unsigned _referenceCount = 1;
     bool _scriptTracked = false;
+    int _objectType = 0;
+    uint32_t _ID;
 };
 
 // Holds autoreleased objects until the director drains it once per frame.

@@ -7,7 +7,8 @@ namespace datatool {
 const std::vector<const DataKind*>& dataKinds()
 {
     static const std::vector<const DataKind*> kinds{&skillInfoKind(), &bevTreeInfoKind(), &dungeonInfoKind(),
-                                                    &storyInfoKind(), &resLinkInfoKind()};
+                                                    &storyInfoKind(), &resLinkInfoKind(), &fpsInfoKind(),
+                                                    &effInfoKind()};
     return kinds;
 }
 

@@ -27,6 +27,8 @@ const DataKind& bevTreeInfoKind();
 const DataKind& dungeonInfoKind();
 const DataKind& storyInfoKind();
 const DataKind& resLinkInfoKind();
+const DataKind& fpsInfoKind();
+const DataKind& effInfoKind();
 
 const std::vector<const DataKind*>& dataKinds();
 // The kind of that name, or null.

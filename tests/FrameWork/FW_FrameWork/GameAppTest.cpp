@@ -150,9 +150,10 @@ TEST_F(GameAppTest, OnlyLayerZeroTakesTouches)
       app:RegistScripttouchBegan("t", record("began"))
       CLayerManager:getInstance():GetLayer(3)
     )");
-    frame();
+    // Before the first frame: from then on the camera's step runs the map, which makes layer 0.
     touches(engine::EventTouch::EventCode::BEGAN, {{1, 1}});
     EXPECT_EQ(global("calls"), "");
+    frame();
     CTouchLayer* layer0 = CLayerManager::instance()->GetLayer(0);
     ASSERT_NE(layer0, nullptr);
     EXPECT_TRUE(layer0->isTouchEnabled());

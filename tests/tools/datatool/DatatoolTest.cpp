@@ -74,7 +74,7 @@ TEST_F(Datatool, HelpAndUsageErrors)
 
     const RunResult kinds = run({"kinds"});
     EXPECT_EQ(kinds.exitCode, 0);
-    for (const char* kind : {"SkillInfo", "BevTreeInfo", "DungeonInfo", "StoryInfo", "ResLinkInfo"})
+    for (const char* kind : {"SkillInfo", "BevTreeInfo", "DungeonInfo", "StoryInfo", "ResLinkInfo", "FPSInfo"})
         EXPECT_NE(kinds.out.find(kind), std::string::npos) << kind;
 
     struct Case {
@@ -99,7 +99,7 @@ TEST_F(Datatool, HelpAndUsageErrors)
 
 TEST_F(Datatool, DemoSourcesRoundTrip)
 {
-    for (const char* name : {"skills.json", "bev_tree.json", "dungeon.json", "story.json", "res_link.json"}) {
+    for (const char* name : {"skills.json", "bev_tree.json", "dungeon.json", "story.json", "res_link.json", "fps_info.json"}) {
         SCOPED_TRACE(name);
         const RunResult built = run({"to-bin", demoData(name), path("first.bin")});
         ASSERT_EQ(built.exitCode, 0) << built.err;
@@ -249,6 +249,9 @@ TEST_F(Datatool, JsonErrorsNameTheRecordAndField)
          "monsters[1]: id 2 appears twice"},
         {R"({"kind": "ResLinkInfo", "links": [{"mapId": 1}, {"mapId": 1}]})", "map 1 is linked twice"},
         {R"({"kind": "StoryInfo", "stories": [{"storyid": 1, "name": {"hex": "f"}}]})", "expected pairs of hex digits"},
+        {R"({"kind": "FPSInfo", "info": [{"fps": [{"resCode": 65536}]}]})", "info[0]: fps entry (resType 0, resCode 65536"},
+        {R"({"kind": "FPSInfo", "info": [{"scales": [{"dir": 16}]}]})", "scale entry (resType 0, resCode 0) is outside"},
+        {R"({"kind": "FPSInfo", "info": [{}, {}]})", "info[1]: the file holds one set of tables"},
         {"{\n  \"kind\": \"SkillInfo\",\n  \"skills\": [\n}", "is not valid JSON at line 4, column 1"},
         {R"({"skills": []})", "has no \"kind\""},
         {R"({"kind": "FrameInfo"})", "has no \"kind\""},
@@ -283,7 +286,7 @@ TEST_F(Datatool, IncompleteBinaryFilesAreRefused)
     FileBytes cut;
     cut.header("StoryInfo", 3, 2).i32(4).i32(0).str("one").i32(0).ints({0, 0, 0});
     FileBytes foreign;
-    foreign.header("FPSInfo", 3, 0);
+    foreign.header("NoSuchInfo", 3, 0);
     struct Case {
         const char* name;
         std::string bytes;

@@ -40,6 +40,7 @@ function M.show()
   ground(layer)
   local player = hero(layer, c)
   require("assets.script.demo.skeleton").show(layer, c)
+  require("assets.script.demo.effects").show(player)
 
   local frames = engine.Label:create("frame 0", "Arial", 18)
   frames:setAnchorPoint({x = 1, y = 1})
@@ -60,6 +61,7 @@ function M.show()
 
   local net = require("assets.script.net_demo")
   net.startFromEnvironment()
+  require("assets.script.demo.camera").start()
 
   local count = 0
   local app = CAppDelegate:getInstance()

@@ -1,0 +1,156 @@
+#include "FrameWork/chara/CCharaGridMgr.h"
+
+#include "FrameWork/chara/CBaseChara.h"
+#include "FrameWork/chara/CharaMap.h"
+
+namespace {
+
+CCharaGridMgr* g_instance = nullptr;
+
+bool isLargeShape(const CBaseChara& c)
+{
+    return c.gridColFrom == -1 && c.gridRowFrom == -1 && c.gridColTo == -1 && c.gridRowTo == -1;
+}
+
+// Calls visit(cellCol, cellRow, blocksMap) for every cell the character covers standing on
+// (col, row): columns to the right, rows upwards. The large shape is two fixed blocks.
+template <typename Visit>
+void forEachFootprintCell(const CBaseChara& c, int col, int row, Visit&& visit)
+{
+    auto block = [&](int iFrom, int iTo, int jFrom, int jTo, bool allBlock) {
+        for (int i = iFrom; i <= iTo; ++i)
+            for (int j = jFrom; j <= jTo; ++j)
+                visit(col + i, row - j, allBlock || j == 0);
+    };
+    if (isLargeShape(c)) {
+        block(-2, 2, 0, 3, true);
+        block(2, 6, -4, -1, true);
+    } else {
+        block(c.gridColFrom, c.gridColTo, c.gridRowFrom, c.gridRowTo, false);
+    }
+}
+
+bool isPriorityType(int32_t type, int mode)
+{
+    switch (mode) {
+    case 0: return type == 1 || type == 2 || type == 4 || type == CHARA_ID::kRoleType;
+    case 1: return type == 1 || type == 4 || type == CHARA_ID::kRoleType;
+    default: return false;
+    }
+}
+
+} // namespace
+
+CCharaGridMgr* CCharaGridMgr::Instance()
+{
+    if (!g_instance)
+        g_instance = new CCharaGridMgr();
+    return g_instance;
+}
+
+void CCharaGridMgr::Destroy()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void CCharaGridMgr::addRoleByColAndRow(const CBaseChara* chara, int col, int row)
+{
+    if (!chara)
+        return;
+    const CHARA_ID id = chara->GetCharaID();
+    forEachFootprintCell(*chara, col, row, [&](int c, int r, bool blocksMap) {
+        _occupancy[cellKey(c, r)].insert(id);
+        if (blocksMap)
+            charamap::blockDynamicGrid(c, r, 1);
+    });
+}
+
+void CCharaGridMgr::removeRoleByColAndRow(const CBaseChara* chara, int col, int row)
+{
+    if (!chara)
+        return;
+    const CHARA_ID id = chara->GetCharaID();
+    forEachFootprintCell(*chara, col, row, [&](int c, int r, bool) {
+        auto cell = _occupancy.find(cellKey(c, r));
+        if (cell == _occupancy.end())
+            return;
+        cell->second.erase(id);
+        if (cell->second.empty()) {
+            _occupancy.erase(cell);
+            charamap::openDynamicGrid(c, r);
+        }
+    });
+}
+
+void CCharaGridMgr::refreshRoleGrid(const CBaseChara* chara, int oldCol, int oldRow, int col, int row)
+{
+    if (oldCol != -1 && oldRow != -1)
+        removeRoleByColAndRow(chara, oldCol, oldRow);
+    addRoleByColAndRow(chara, col, row);
+}
+
+const std::set<CHARA_ID>* CCharaGridMgr::charasOn(int col, int row) const
+{
+    const auto cell = _occupancy.find(cellKey(col, row));
+    return cell == _occupancy.end() ? nullptr : &cell->second;
+}
+
+void CCharaGridMgr::getRoleArrayByColAndRow(int col, int row, CHARA_ID* out, int& count) const
+{
+    const int capacity = count;
+    count = 0;
+    if (col < 0 || row < 0 || !out)
+        return;
+    const std::set<CHARA_ID>* ids = charasOn(col, row);
+    if (!ids)
+        return;
+    for (const CHARA_ID& id : *ids) {
+        if (count >= capacity)
+            break;
+        out[count++] = id;
+    }
+}
+
+void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, std::set<CHARA_ID>& out, int& count,
+                                         int mode) const
+{
+    const int capacity = count;
+    count = 0;
+    bool found = false;
+    for (const Cell& cell : cells) {
+        const std::set<CHARA_ID>* ids = charasOn(cell.first, cell.second);
+        if (!ids)
+            continue;
+        for (const CHARA_ID& id : *ids) {
+            found = found || isPriorityType(id.type, mode);
+            out.insert(id);
+            count = static_cast<int>(out.size());
+            if (count < capacity)
+                continue;
+            if (found)
+                return;
+            // Full without a priority type: make room so a later one can still enter.
+            out.erase(out.begin());
+            count = static_cast<int>(out.size());
+        }
+    }
+}
+
+void CCharaGridMgr::AddUseBlockCR(int col, int row) { _useBlocks[cellKey(col, row)] += kUseBlockStep; }
+
+void CCharaGridMgr::DecUseBlockCR(int col, int row)
+{
+    const auto cell = _useBlocks.find(cellKey(col, row));
+    if (cell == _useBlocks.end())
+        return;
+    cell->second -= kUseBlockStep;
+    if (cell->second <= 0)
+        _useBlocks.erase(cell);
+}
+
+int CCharaGridMgr::GetUseBlockValueCR(int col, int row) const
+{
+    const auto cell = _useBlocks.find(cellKey(col, row));
+    return cell == _useBlocks.end() ? 0 : cell->second;
+}

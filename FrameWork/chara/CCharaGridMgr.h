@@ -1,0 +1,54 @@
+#pragma once
+// Which characters stand on which map cells (for hit detection), a per-cell reservation count
+// that spreads characters over free tiles, and the dynamic blocks under standing characters.
+
+#include "FrameWork/chara/CHARA_ID.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+class CBaseChara;
+
+class CCharaGridMgr {
+public:
+    // One reservation's weight in a cell's use-block value.
+    static constexpr int kUseBlockStep = 25;
+    // Cell keys are col + row * kKeyStride (maps have fewer columns than this).
+    static constexpr int kKeyStride = 10000;
+
+    using Cell = std::pair<int, int>;
+
+    static CCharaGridMgr* Instance();
+    // Drops the grid (with the character manager); the next Instance() makes a fresh one.
+    static void Destroy();
+
+    CCharaGridMgr() = default;
+    CCharaGridMgr(const CCharaGridMgr&) = delete;
+    CCharaGridMgr& operator=(const CCharaGridMgr&) = delete;
+
+    void addRoleByColAndRow(const CBaseChara* chara, int col, int row);
+    void removeRoleByColAndRow(const CBaseChara* chara, int col, int row);
+    void refreshRoleGrid(const CBaseChara* chara, int oldCol, int oldRow, int col, int row);
+    // On entry count is the capacity of out; on return how many identifiers were copied.
+    void getRoleArrayByColAndRow(int col, int row, CHARA_ID* out, int& count) const;
+    // On entry count is the most identifiers to collect (>= 1); the mode's priority types
+    // (mode 0: 1, 2, 4, 15; mode 1: 1, 4, 15) end the scan once the set is full.
+    void getRoleArrayCRVector(const std::vector<Cell>& cells, std::set<CHARA_ID>& out, int& count, int mode) const;
+
+    void AddUseBlockCR(int col, int row);
+    void DecUseBlockCR(int col, int row);
+    int GetUseBlockValueCR(int col, int row) const;
+    void ClearAllUseBlock() { _useBlocks.clear(); }
+
+    // The characters on one cell; null when none stands there.
+    const std::set<CHARA_ID>* charasOn(int col, int row) const;
+
+    static int cellKey(int col, int row) { return col + row * kKeyStride; }
+
+private:
+    std::map<int, std::set<CHARA_ID>> _occupancy;
+    std::map<int, int32_t> _useBlocks;
+};
