@@ -262,6 +262,14 @@ engine::V3F_C4B_T2F vertexColor(const ColorTransform& color, bool premultiplied)
     return vertex;
 }
 
+// Colour offsets become the renderer's additive colour; it only adds, so offsets below zero are
+// dropped.
+AddedColor addedColor(const ColorTransform& color)
+{
+    auto channel = [](float offset) { return uint8_t(std::lround(std::clamp(offset, 0.f, 255.f))); };
+    return {channel(color.redOffset), channel(color.greenOffset), channel(color.blueOffset)};
+}
+
 ColorTransform multiply(const ColorTransform& a, const ColorTransform& b)
 {
     return {a.alphaMultiplier * b.alphaMultiplier, a.redMultiplier * b.redMultiplier,
@@ -280,19 +288,19 @@ void Armature::appendRegion(DrawList& list, const Slot& slot, const SlotDisplay&
     float corners[4];
     regionCorners(*display.data, region, corners);
     const Matrix m = toNode * displayMatrix(slot, display);
-    engine::V3F_C4B_T2F_Quad quad;
-    const engine::V3F_C4B_T2F base = vertexColor(multiply(tint, slot.color), texture->hasPremultipliedAlpha());
-    quad.tl = quad.bl = quad.tr = quad.br = base;
+    const ColorTransform color = multiply(tint, slot.color);
+    const engine::V3F_C4B_T2F base = vertexColor(color, texture->hasPremultipliedAlpha());
     const float tw = float(texture->getPixelsWide()), th = float(texture->getPixelsHigh());
-    auto corner = [&](engine::V3F_C4B_T2F& v, float s, float t) {
-        m.apply(corners[0] + s * (corners[2] - corners[0]), corners[1] + t * (corners[3] - corners[1]), v.x, v.y);
-        regionUV(region, tw, th, s, t, v.u, v.v);
-    };
-    corner(quad.tl, 0, 0);
-    corner(quad.tr, 1, 0);
-    corner(quad.bl, 0, 1);
-    corner(quad.br, 1, 1);
-    list.addQuad(texture, slot.data->blendMode, quad);
+    engine::V3F_C4B_T2F* v = list.beginShape(texture, slot.data->blendMode, addedColor(color), 4);
+    // Top-left, top-right, bottom-left, bottom-right of the picture.
+    const float s[4] = {0, 1, 0, 1}, t[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        v[i] = base;
+        m.apply(corners[0] + s[i] * (corners[2] - corners[0]), corners[1] + t[i] * (corners[3] - corners[1]), v[i].x, v[i].y);
+        regionUV(region, tw, th, s[i], t[i], v[i].u, v[i].v);
+    }
+    list.addTriangle(0, 2, 1);
+    list.addTriangle(1, 2, 3);
 }
 
 void Armature::meshVertex(const Slot& slot, const MeshData& mesh, size_t i, float& x, float& y) const
@@ -320,19 +328,19 @@ void Armature::appendMesh(DrawList& list, const Slot& slot, const SlotDisplay& d
 {
     engine::Texture2D* texture = display.atlas->texture();
     const MeshData& mesh = display.data->mesh;
-    const engine::V3F_C4B_T2F base = vertexColor(multiply(tint, slot.color), texture->hasPremultipliedAlpha());
+    const ColorTransform color = multiply(tint, slot.color);
+    const engine::V3F_C4B_T2F base = vertexColor(color, texture->hasPremultipliedAlpha());
     const float tw = float(texture->getPixelsWide()), th = float(texture->getPixelsHigh());
-    auto vertex = [&](size_t i) {
-        engine::V3F_C4B_T2F v = base;
+    engine::V3F_C4B_T2F* v = list.beginShape(texture, slot.data->blendMode, addedColor(color), mesh.vertexCount());
+    for (size_t i = 0; i < mesh.vertexCount(); ++i) {
         float sx, sy;
         meshVertex(slot, mesh, i, sx, sy);
-        toNode.apply(sx, sy, v.x, v.y);
-        regionUV(*display.region, tw, th, mesh.uvs[i * 2], mesh.uvs[i * 2 + 1], v.u, v.v);
-        return v;
-    };
+        v[i] = base;
+        toNode.apply(sx, sy, v[i].x, v[i].y);
+        regionUV(*display.region, tw, th, mesh.uvs[i * 2], mesh.uvs[i * 2 + 1], v[i].u, v[i].v);
+    }
     for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
-        list.addTriangle(texture, slot.data->blendMode, vertex(mesh.triangles[t]), vertex(mesh.triangles[t + 1]),
-                         vertex(mesh.triangles[t + 2]));
+        list.addTriangle(mesh.triangles[t], mesh.triangles[t + 1], mesh.triangles[t + 2]);
 }
 
 void Armature::appendGeometry(DrawList& list, const Matrix& toNode, const ColorTransform& tint) const

@@ -8,28 +8,30 @@ namespace dragonbones {
 
 void DrawList::clear()
 {
-    _quads.clear();
+    _vertices.clear();
+    _indices.clear();
     _runs.clear();
 }
 
-DrawRun& DrawList::runFor(engine::Texture2D* texture, BlendMode blendMode)
+engine::V3F_C4B_T2F* DrawList::beginShape(engine::Texture2D* texture, BlendMode blendMode, AddedColor added,
+                                          size_t vertexCount)
 {
-    if (_runs.empty() || _runs.back().texture != texture || _runs.back().blendMode != blendMode)
-        _runs.push_back({texture, blendMode, _quads.size(), 0});
-    return _runs.back();
+    // A run ends where its state changes or its vertices would no longer fit 16-bit indices.
+    if (_runs.empty() || _runs.back().texture != texture || _runs.back().blendMode != blendMode ||
+        _runs.back().added != added || _runs.back().vertexCount + vertexCount > engine::Renderer::MAX_VERTICES_PER_DRAW)
+        _runs.push_back({texture, blendMode, added, _vertices.size(), 0, _indices.size(), 0});
+    DrawRun& run = _runs.back();
+    _shapeStart = uint16_t(run.vertexCount);
+    run.vertexCount += vertexCount;
+    _vertices.resize(_vertices.size() + vertexCount);
+    return _vertices.data() + _vertices.size() - vertexCount;
 }
 
-void DrawList::addQuad(engine::Texture2D* texture, BlendMode blendMode, const engine::V3F_C4B_T2F_Quad& quad)
+void DrawList::addTriangle(uint16_t a, uint16_t b, uint16_t c)
 {
-    ++runFor(texture, blendMode).quadCount;
-    _quads.push_back(quad);
-}
-
-void DrawList::addTriangle(engine::Texture2D* texture, BlendMode blendMode, const engine::V3F_C4B_T2F& a,
-                           const engine::V3F_C4B_T2F& b, const engine::V3F_C4B_T2F& c)
-{
-    // Drawn as (tl, bl, tr) and (tr, bl, br): with br on tr the second triangle has no area.
-    addQuad(texture, blendMode, engine::V3F_C4B_T2F_Quad{a, b, c, c});
+    for (const uint16_t i : {a, b, c})
+        _indices.push_back(uint16_t(_shapeStart + i));
+    _runs.back().indexCount += 3;
 }
 
 engine::BlendFunc blendFuncFor(BlendMode mode, bool premultipliedAlpha)
@@ -52,13 +54,24 @@ void submitDrawList(engine::Renderer& renderer, const DrawList& list, const engi
                     engine::GLProgramState* programState)
 {
     for (const DrawRun& run : list.runs()) {
-        engine::QuadCommand command;
+        if (run.indexCount == 0)
+            continue;
+        const bool premultiplied = run.texture && run.texture->hasPremultipliedAlpha();
+        engine::QuadTint tint;
+        tint.addR = run.added.r;
+        tint.addG = run.added.g;
+        tint.addB = run.added.b;
+        tint.premultiplied = premultiplied;
+        engine::TrianglesCommand command;
         command.texture = run.texture;
         command.programState = programState;
-        command.blendFunc = blendFuncFor(run.blendMode, run.texture && run.texture->hasPremultipliedAlpha());
-        command.quads = list.quads().data() + run.firstQuad;
-        command.quadCount = run.quadCount;
+        command.blendFunc = blendFuncFor(run.blendMode, premultiplied);
+        command.vertices = list.vertices().data() + run.firstVertex;
+        command.vertexCount = run.vertexCount;
+        command.indices = list.indices().data() + run.firstIndex;
+        command.indexCount = run.indexCount;
         command.modelView = modelView;
+        command.tint = run.added.any() ? &tint : nullptr;
         renderer.addCommand(command);
     }
 }

@@ -1,7 +1,8 @@
 // Frame time of 200 animated armatures of the full character (update and draw, headless) against
 // 200 plain sprites playing a frame animation from the same atlas, and the frame budget of 1/30 s.
-// Counters: frame_ms, frame_budget_fraction (below 1 fits the budget), draw_calls, quads drawn and
-// allocations_per_frame (the steady state allocates nothing).
+// Counters: frame_ms, frame_budget_fraction (below 1 fits the budget), draw_calls, quads and
+// triangles drawn, allocations_per_frame (the steady state allocates nothing). The drawing is
+// software GL here: on a busy machine frame_ms follows the load, the CPU time is ours.
 
 #include "dragonbones/ArmatureNode.h"
 #include "dragonbones/Factory.h"
@@ -86,7 +87,7 @@ struct Stage {
 void measure(benchmark::State& state)
 {
     auto* director = engine::Director::getInstance();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 30; ++i)
         director->stepFrame(float(kFrameBudget)); // programs, buffers and pools are made early on
     glFinish();
     double seconds = 0;
@@ -106,6 +107,7 @@ void measure(benchmark::State& state)
     state.counters["frame_budget_fraction"] = frameTime / kFrameBudget;
     state.counters["draw_calls"] = double(director->getRenderer()->getDrawCallCount());
     state.counters["quads"] = double(director->getRenderer()->getDrawnQuadCount());
+    state.counters["triangles"] = double(director->getRenderer()->getDrawnTriangleCount());
     state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
 }
 

@@ -27,12 +27,22 @@ engine::Texture2D* quadrantTexture()
     });
 }
 
-std::shared_ptr<TextureAtlas> quadrantAtlas()
+// The same picture stored a quarter turn clockwise: blue top-left, red top-right.
+engine::Texture2D* turnedQuadrantTexture()
+{
+    return testsupport::makeTexture(20, 20, [](int x, int y) {
+        if (y < 10)
+            return x < 10 ? kBlue : kRed;
+        return x < 10 ? kWhite : kGreen;
+    });
+}
+
+std::shared_ptr<TextureAtlas> quadrantAtlas(bool turned = false)
 {
     TextureAtlasData data;
     data.name = "quadrants";
-    data.regions.push_back({"q", engine::Rect(0, 0, 20, 20), false, 0, 0, 20, 20});
-    return std::make_shared<TextureAtlas>(std::move(data), "", quadrantTexture());
+    data.regions.push_back({"q", engine::Rect(0, 0, 20, 20), turned, 0, 0, 20, 20});
+    return std::make_shared<TextureAtlas>(std::move(data), "", turned ? turnedQuadrantTexture() : quadrantTexture());
 }
 
 // A bone 50 right and 40 up (skeleton y runs down) showing the picture; a second slot with a
@@ -43,13 +53,15 @@ const char* kPicture = R"({"name":"pic","armature":[{"name":"a","bone":[{"name":
   "skin":[{"slot":[{"name":"picture","display":[{"name":"q"}]},
     {"name":"tri","display":[{"type":"mesh","name":"t","path":"q","vertices":[100,-100,140,-100,100,-60],
       "uvs":[0.5,0.5,1,0.5,0.5,1],"triangles":[0,1,2]}]}]}],
-  "animation":[{"name":"fade","duration":0,"slot":[{"name":"picture","colorFrame":[{"duration":0,"value":{"aM":50}}]}]}]}]})";
+  "animation":[{"name":"fade","duration":0,"slot":[{"name":"picture","colorFrame":[{"duration":0,"value":{"aM":50}}]}]},
+    {"name":"flash","duration":0,"slot":[{"name":"picture","colorFrame":[{"duration":0,"value":{"rO":255,"gO":-40}}]}]}]}]})";
 
 class ArmatureNodeDrawing : public testsupport::GLTest {
 protected:
-    ArmatureNode* addPicture()
+    ArmatureNode* addPicture(bool turnedInTheAtlas = false)
     {
-        ArmatureNode* node = ArmatureNode::create(skeletontest::buildArmature(skeletontest::readJson(kPicture), "a", quadrantAtlas()));
+        ArmatureNode* node = ArmatureNode::create(
+            skeletontest::buildArmature(skeletontest::readJson(kPicture), "a", quadrantAtlas(turnedInTheAtlas)));
         scene()->addChild(node);
         return node;
     }
@@ -57,13 +69,28 @@ protected:
 
 TEST_F(ArmatureNodeDrawing, RegionShowsUprightAroundItsBone)
 {
-    addPicture();
+    for (const bool turned : {false, true}) {
+        scene()->removeAllChildren();
+        addPicture(turned);
+        stepFrame();
+        SCOPED_TRACE(turned ? "stored turned in the atlas" : "stored upright");
+        EXPECT_TRUE(rgbNear(pixelAtDesign(45, 45), kRed));
+        EXPECT_TRUE(rgbNear(pixelAtDesign(55, 45), kGreen));
+        EXPECT_TRUE(rgbNear(pixelAtDesign(45, 35), kBlue));
+        EXPECT_TRUE(rgbNear(pixelAtDesign(55, 35), kWhite));
+        EXPECT_TRUE(rgbNear(pixelAtDesign(65, 40), kBlack));
+    }
+}
+
+TEST_F(ArmatureNodeDrawing, ColourOffsetsAddToTheRegion)
+{
+    ArmatureNode* node = addPicture();
+    node->getAnimation().play("flash");
     stepFrame();
-    EXPECT_TRUE(rgbNear(pixelAtDesign(45, 45), kRed));
-    EXPECT_TRUE(rgbNear(pixelAtDesign(55, 45), kGreen));
-    EXPECT_TRUE(rgbNear(pixelAtDesign(45, 35), kBlue));
-    EXPECT_TRUE(rgbNear(pixelAtDesign(55, 35), kWhite));
-    EXPECT_TRUE(rgbNear(pixelAtDesign(65, 40), kBlack));
+    // Red is added everywhere; the renderer only adds, so the negative green offset drops out.
+    EXPECT_TRUE(rgbNear(pixelAtDesign(45, 35), Color4B{255, 0, 255, 255}));
+    EXPECT_TRUE(rgbNear(pixelAtDesign(55, 45), Color4B{255, 255, 0, 255}));
+    EXPECT_TRUE(rgbNear(pixelAtDesign(65, 40), kBlack)) << "nothing outside the picture";
 }
 
 TEST_F(ArmatureNodeDrawing, SlotColourAndNodeOpacityTintTheRegion)
