@@ -64,6 +64,10 @@ void Animation::play()
     const ArmatureData& data = _armature.data();
     if (_states.empty() && !data.animations.empty())
         play(data.defaultAnimation.empty() ? data.animations.front().name : data.defaultAnimation);
+    // Played to its end: from the start again.
+    if (std::all_of(_states.begin(), _states.end(), [](const AnimationState& s) { return s.isCompleted(); }) &&
+        !_states.empty())
+        play(getLastAnimationName(), getLastAnimationState()->getPlayTimes());
     for (AnimationState& state : _states)
         state.play();
     _stopped = false;

@@ -98,7 +98,8 @@ public:
     // state starts or a faded-out state is dropped.
     // Stops everything and plays the animation from its start at once.
     AnimationState* play(const std::string& name, int playTimes = -1);
-    // Resumes; with no state yet, plays the armature's default animation (else its first).
+    // Resumes; with no state yet, plays the armature's default animation (else its first), and
+    // when every state has played to its end, the last one from its start.
     void play();
     // Pauses every state (they stay where they are).
     void stop();

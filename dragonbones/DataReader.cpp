@@ -9,7 +9,6 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <set>
 
 namespace dragonbones {
 
@@ -211,10 +210,10 @@ BlendMode readBlendMode(const Json& object)
 Tween readTween(const Json& frame, std::vector<float>& curves)
 {
     Tween tween;
-    if (const Json* curve = member(frame, "curve")) {
-        std::vector<float> points = numbers(frame, "curve", 4096);
+    if (member(frame, "curve")) {
+        const std::vector<float> points = numbers(frame, "curve", 4096);
         // Cubic segments between (0, 0) and (1, 1): two control points, then anchor and two more.
-        if (curve && points.size() >= 4 && (points.size() / 2) % 3 == 2 && points.size() % 2 == 0) {
+        if (points.size() >= 4 && points.size() % 2 == 0 && (points.size() / 2) % 3 == 2) {
             tween.kind = Tween::Kind::Curve;
             tween.curveStart = uint32_t(curves.size());
             tween.curveCount = uint32_t(points.size());
@@ -1019,70 +1018,64 @@ FileKind fileKindOf(std::string_view path)
     return extension == "json" ? FileKind::Json : extension == "xml" ? FileKind::Xml : FileKind::Unknown;
 }
 
-std::shared_ptr<SkeletonData> readSkeleton(std::string_view text, FileKind kind, std::string& error)
+namespace {
+
+// Parses the text and runs `read` over the tree; a fault anywhere gives `error` and an empty result.
+template <typename Result, typename Read>
+Result readDocument(std::string_view text, FileKind kind, std::string& error, Read read)
 {
     rapidjson::Document document;
     try {
         if (!parseDocument(text, kind, document, error))
-            return nullptr;
-        return SkeletonReader(document).read();
+            return Result();
+        return read(document);
     } catch (const ReadError& e) {
         error = e.message;
-        return nullptr;
+        return Result();
     }
+}
+
+} // namespace
+
+std::shared_ptr<SkeletonData> readSkeleton(std::string_view text, FileKind kind, std::string& error)
+{
+    return readDocument<std::shared_ptr<SkeletonData>>(text, kind, error,
+                                                       [](const Json& root) { return SkeletonReader(root).read(); });
 }
 
 std::optional<TextureAtlasData> readTextureAtlas(std::string_view text, FileKind kind, std::string& error)
 {
-    rapidjson::Document document;
-    try {
-        if (!parseDocument(text, kind, document, error))
-            return std::nullopt;
-        return readAtlas(document);
-    } catch (const ReadError& e) {
-        error = e.message;
-        return std::nullopt;
-    }
+    return readDocument<std::optional<TextureAtlasData>>(text, kind, error,
+                                                         [](const Json& root) { return readAtlas(root); });
 }
 
-int ArmatureData::findBone(const std::string& name) const
+namespace {
+
+template <typename T>
+int indexByName(const std::vector<T>& items, const std::string& name)
 {
-    for (size_t i = 0; i < bones.size(); ++i)
-        if (bones[i].name == name)
-            return int(i);
-    return -1;
+    const auto it = std::find_if(items.begin(), items.end(), [&](const T& item) { return item.name == name; });
+    return it == items.end() ? -1 : int(it - items.begin());
 }
 
-int ArmatureData::findSlot(const std::string& name) const
-{
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].name == name)
-            return int(i);
-    return -1;
-}
+} // namespace
+
+int ArmatureData::findBone(const std::string& name) const { return indexByName(bones, name); }
+
+int ArmatureData::findSlot(const std::string& name) const { return indexByName(slots, name); }
 
 const AnimationData* ArmatureData::findAnimation(const std::string& name) const
 {
-    for (const AnimationData& animation : animations)
-        if (animation.name == name)
-            return &animation;
-    return nullptr;
+    const int index = indexByName(animations, name);
+    return index < 0 ? nullptr : &animations[size_t(index)];
 }
 
-int SkeletonData::findArmature(const std::string& name) const
-{
-    for (size_t i = 0; i < armatures.size(); ++i)
-        if (armatures[i].name == name)
-            return int(i);
-    return -1;
-}
+int SkeletonData::findArmature(const std::string& name) const { return indexByName(armatures, name); }
 
 const TextureRegion* TextureAtlasData::findRegion(const std::string& name) const
 {
-    for (const TextureRegion& region : regions)
-        if (region.name == name)
-            return &region;
-    return nullptr;
+    const int index = indexByName(regions, name);
+    return index < 0 ? nullptr : &regions[size_t(index)];
 }
 
 } // namespace dragonbones

@@ -29,6 +29,10 @@
 #include <string>
 #include <vector>
 
+// The counting operator new below hands out malloc'ed memory and its delete frees it; GCC cannot
+// see that the two belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 std::atomic<bool> gCounting{false};

@@ -106,6 +106,11 @@ TEST(AnimationPlayback, LoopsForEverOrAsOftenAsAsked)
                                        {13, EventType::Complete, "idle", "", true}}));
     EXPECT_TRUE(armature->getAnimation().getLastAnimationState()->isCompleted());
     EXPECT_FALSE(armature->getAnimation().isPlaying());
+    // Played again after its end, it starts over with the same play count.
+    armature->getAnimation().play();
+    seen = run(*armature, 7, 0.5f, {EventType::Start, EventType::LoopComplete});
+    EXPECT_EQ(seen, (std::vector<Seen>{{1, EventType::Start, "idle", "", true},
+                                       {7, EventType::LoopComplete, "idle", "", true}}));
 }
 
 TEST(AnimationPlayback, TimeScaleAndDurationStretchTime)

@@ -24,9 +24,11 @@ TEST(DataReader, FullCharacterBonesSlotsAndChildArmature)
     EXPECT_EQ(mecha.slots.size(), 19u);
     EXPECT_EQ(mecha.frameRate, 25);
     EXPECT_EQ(mecha.defaultAnimation, "idle");
-    for (const BoneData& bone : mecha.bones)
-        if (bone.parent >= 0)
+    for (const BoneData& bone : mecha.bones) {
+        if (bone.parent >= 0) {
             EXPECT_LT(bone.parent, &bone - mecha.bones.data()) << bone.name << " comes before its parent";
+        }
+    }
     const BoneData& root = mecha.bones[size_t(mecha.findBone("root"))];
     EXPECT_FLOAT_EQ(root.origin.x, -1.35f);
     EXPECT_NEAR(root.origin.rotation, 89.6814f * kDegToRad, 1e-6);
