@@ -202,6 +202,38 @@ TEST_F(SkeletonMgrTest, NameAlreadyRegisteredIsNotLoadedAgain)
     EXPECT_TRUE(m.hasDragonBones("other", "x"));
 }
 
+// The older XML layout through the whole path: file kind by extension, factory, node, animation.
+TEST_F(SkeletonMgrTest, XmlSkeletonPlaysThroughTheManager)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.write("old_ske.XML", R"(<dragonBones name="old" frameRate="10" version="2.3">
+      <armature name="swing">
+        <bone name="root"/>
+        <bone name="arm" parent="root"><transform x="10" y="0"/></bone>
+        <animation name="wave" duration="10" loop="1">
+          <timeline name="arm">
+            <frame duration="5" tweenEasing="0" event="up"><transform x="10" y="0"/></frame>
+            <frame duration="5"><transform x="10" y="-20"/></frame>
+          </timeline>
+        </animation>
+      </armature>
+    </dragonBones>)");
+    CSkeletonMgr& m = *CSkeletonMgr::getInstance();
+    ASSERT_TRUE(m.loadDragonBonesData(file));
+    EXPECT_TRUE(m.hasDragonBones("old", "swing", "wave"));
+    dragonbones::ArmatureNode* node = m.buildArmatureNode("swing", "old");
+    ASSERT_TRUE(node);
+    engine::Director::getInstance()->getRunningScene()->addChild(node);
+    std::vector<std::string> events;
+    node->setFrameEventListener([&](dragonbones::ArmatureNode&, const dragonbones::AnimationEvent& e) {
+        events.push_back(e.name + "@" + e.bone);
+    });
+    m.gotoPlay(node, "wave", 0);
+    step(1, 0.25f);
+    EXPECT_NEAR(node->getArmature().getBone("arm")->global.ty, -10, 1e-3);
+    EXPECT_EQ(events, (std::vector<std::string>{"up@arm"}));
+}
+
 struct BadFile {
     const char* what;
     const char* file;     // written into the temporary folder
