@@ -956,7 +956,8 @@ void xmlToJson(const pugi::xml_node& node, Json& out, rapidjson::Document::Alloc
 bool parseDocument(std::string_view text, FileKind kind, rapidjson::Document& document, std::string& error)
 {
     if (kind == FileKind::Json) {
-        document.Parse<rapidjson::kParseStopWhenDoneFlag>(text.data(), text.size());
+        // Iterative: nesting as deep as the file is long costs no stack.
+        document.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag>(text.data(), text.size());
         if (document.HasParseError()) {
             error = std::string("JSON error at ") + std::to_string(document.GetErrorOffset()) + ": " +
                     rapidjson::GetParseError_En(document.GetParseError());

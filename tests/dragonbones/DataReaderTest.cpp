@@ -268,6 +268,21 @@ INSTANTIATE_TEST_SUITE_P(
                  armatureJson(R"({"name":"r","transform":{"x":"left"}})"), "not a number"}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.what; });
 
+TEST(DataReader, DeepNestingIsRefusedWithoutRunningOutOfStack)
+{
+    std::string error;
+    const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+    EXPECT_FALSE(readSkeleton(deep, FileKind::Json, error));
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<b>";
+    EXPECT_FALSE(readSkeleton("<dragonBones>" + nested, FileKind::Xml, error));
+    for (int i = 0; i < 100000; ++i)
+        nested += "</b>";
+    EXPECT_FALSE(readSkeleton("<dragonBones>" + nested + "</dragonBones>", FileKind::Xml, error));
+    EXPECT_NE(error.find("nests too deeply"), std::string::npos) << error;
+}
+
 TEST(DataReader, BadAtlasInput)
 {
     std::string error;
