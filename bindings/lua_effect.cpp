@@ -3,6 +3,7 @@
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffect.h"
 #include "bindings/binder/Binder.h"
+#include "bindings/lua_effect_skeleton.h"
 
 #include <tuple>
 #include <utility>
@@ -175,8 +176,9 @@ void registerSimpleEffMgr(binder::Module& effect)
 void lua_register_effect(lua_State* L)
 {
     binder::Module effect(L, "effect");
-    // CParallaxDataMgr, ParallaxLayer, CAdvEffMgr and CSkeletonMgr are registered here, in that
-    // order, ahead of the simple effects.
+    // CParallaxDataMgr, ParallaxLayer and CAdvEffMgr are registered here, in that order, ahead of
+    // the skeletons.
+    lua_register_effect_skeleton(effect);
     registerSimpleEffect(effect);
     registerSimpleEffMgr(effect);
 }

@@ -39,6 +39,7 @@ function M.show()
   banner(layer, c)
   ground(layer)
   local player = hero(layer, c)
+  require("assets.script.demo.skeleton").show(layer, c)
   require("assets.script.demo.effects").show(player)
   require("assets.script.demo.walker").start(CLayerManager:getInstance():GetLayer(2), 120, 200)
 
