@@ -4,6 +4,7 @@
 #include "FrameWork/chara/CBaseChara.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Ref.h"
+#include "support/GLTest.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,9 @@ TEST_F(CameraTest, GlidesReachTheirTargetAndCanBeStopped)
 
 TEST_F(CameraTest, FollowsItsTargetEveryFrame)
 {
+    // A character's position asks the map for its tile, and the map's picture nodes need drawing.
+    testsupport::GLTestView view(64, 64, 64, 64);
+    ASSERT_TRUE(view.isReady());
     engine::RefPtr<CBaseChara> chara(new CBaseChara);
     chara->release();
     chara->SetPosType(1);
