@@ -140,8 +140,13 @@ void GLProgramCache::addGLProgram(GLProgram* program, const std::string& name)
 
 void GLProgramCache::loadDefaultGLPrograms()
 {
-    for (const auto& builtIn : kBuiltIns)
+    for (const auto& builtIn : kBuiltIns) {
         getGLProgram(builtIn.name);
+        if (builtIn.role == Role::Single)
+            continue;
+        for (int count = 1; count <= Renderer::getTextureSlotCount(); count *= 2)
+            getBatchVariant(builtIn.name, count);
+    }
 }
 
 bool GLProgramCache::reloadDefaultGLPrograms()

@@ -27,7 +27,8 @@ public:
     GLProgram* getBatchVariant(const char* name, int textureCount);
     // Retains the program under the name (replacing any other).
     void addGLProgram(GLProgram* program, const std::string& name);
-    // Builds every built-in program now.
+    // Builds every built-in program and batch variant now (at launch, so that no frame of the
+    // game waits for a shader to compile).
     void loadDefaultGLPrograms();
     // After the GL context was lost and recreated: rebuilds every cached program in place, so
     // nodes and states holding them keep working. Returns false when one failed (logged).

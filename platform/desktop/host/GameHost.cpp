@@ -7,6 +7,7 @@
 #include "engine/director/EngineSingletons.h"
 #include "engine/events/TouchInput.h"
 #include "engine/platform/GLView.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/resources/FileUtils.h"
 #include "platform/desktop/host/device/DesktopDevice.h"
 
@@ -137,6 +138,7 @@ int runGame(const Options& options)
     auto* director = engine::Director::getInstance();
     director->setOpenGLView(view);
     view->release();
+    engine::GLProgramCache::getInstance()->loadDefaultGLPrograms();
 
     auto framework = std::make_unique<CAppFrameWork>();
     framework->InitApp(new CGameApp());
