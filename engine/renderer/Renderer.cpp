@@ -612,7 +612,10 @@ void Renderer::executeQueue(size_t queueIndex, DrawState& state)
             if (state.stencilBits < 0)
                 glGetIntegerv(GL_STENCIL_BITS, &state.stencilBits);
             if (state.stencilDepth >= std::min(int(state.stencilBits), DrawState::MAX_STENCILS)) {
-                log("<Renderer> no stencil bit left for a clipping mask: drawn unclipped");
+                // Once: a target without a stencil buffer would say it every frame.
+                if (!_stencilShortageLogged)
+                    log("<Renderer> no stencil bit left for a clipping mask: drawn unclipped");
+                _stencilShortageLogged = true;
                 ++state.ignoredStencils;
             } else {
                 state.stencilInverted[state.stencilDepth] = item.inverted;

@@ -159,6 +159,7 @@ private:
     GLuint _indexBuffer = 0;
     bool _inFrame = false;
     bool _rendering = false;
+    bool _stencilShortageLogged = false;
     size_t _drawCalls = 0;
     size_t _drawnQuads = 0;
     size_t _drawnTriangles = 0;
