@@ -39,6 +39,7 @@ function M.show()
   banner(layer, c)
   ground(layer)
   local player = hero(layer, c)
+  require("assets.script.demo.looks").show(layer, c)
 
   local frames = engine.Label:create("frame 0", "Arial", 18)
   frames:setAnchorPoint({x = 1, y = 1})
