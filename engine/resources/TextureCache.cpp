@@ -167,7 +167,9 @@ void TextureCache::handOver()
         _handedThisFrame = 0;
     }
     const auto budgetMicros = int64_t(_handOverBudgetMs * 1000);
-    while (!_requests.empty() && _requests.front().result->ready.load(std::memory_order_acquire)) {
+    // Requests that callbacks make meanwhile wait for a later drain, as every load does.
+    for (size_t known = _requests.size();
+         known > 0 && !_requests.empty() && _requests.front().result->ready.load(std::memory_order_acquire); --known) {
         if (_handedThisFrame > 0 && _budgetSpentMicros >= budgetMicros) {
             // Spent for this frame: the rest goes at the next drain.
             scheduleHandOver();

@@ -8,6 +8,7 @@
 #include "engine/events/TouchInput.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/FrameCapture.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/resources/FileUtils.h"
 #include "platform/desktop/host/HostLog.h"
 #include "platform/desktop/host/device/DesktopDevice.h"
@@ -251,6 +252,7 @@ int runGame(const Options& options)
     auto* director = engine::Director::getInstance();
     director->setOpenGLView(view);
     view->release();
+    engine::GLProgramCache::getInstance()->loadDefaultGLPrograms();
 
     const StopSignals signals;
     auto framework = std::make_unique<CAppFrameWork>();

@@ -294,3 +294,15 @@ TEST_F(TextureCacheTest, AsynchronousLoadsArePremultipliedBeforeTheyReachTheMain
     image.premultiplyAlpha();  // once only
     EXPECT_EQ(image.getData(), expected);
 }
+
+TEST_F(TextureCacheTest, ALoadRequestedFromACallbackIsAnsweredAtALaterDrain)
+{
+    ASSERT_NE(cache.addImage("b.jpg"), nullptr);  // cached: its answer is ready at once
+    uint64_t firstDrain = 0, secondDrain = 0;
+    cache.addImageAsync("a.png", [&](Texture2D*) {
+        firstDrain = engine::mainThreadDrainCount();
+        cache.addImageAsync("b.jpg", [&](Texture2D*) { secondDrain = engine::mainThreadDrainCount(); });
+    });
+    ASSERT_TRUE(drainUntil([&] { return secondDrain != 0; }));
+    EXPECT_GT(secondDrain, firstDrain);
+}
