@@ -1,14 +1,19 @@
 #include "FrameWork/chara/CBaseChara.h"
 
-#include "FrameWork/chara/CCharaGridMgr.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
+#include "FrameWork/chara/CCharaGridMgr.h"
 
 CBaseChara::CBaseChara() { Init(); }
 
 CBaseChara::~CBaseChara()
 {
-    if (updateGridState)
-        CCharaGridMgr::Instance()->removeRoleByColAndRow(this, tileCol, tileRow);
+    if (!updateGridState)
+        return;
+    CCharaGridMgr* grid = CCharaGridMgr::Instance();
+    grid->removeRoleByColAndRow(this, tileCol, tileRow);
+    // Placed elsewhere since the grid last saw it: it still stands on its previous tile's cells.
+    if (posDirty && prevTileCol != -1 && prevTileRow != -1)
+        grid->removeRoleByColAndRow(this, prevTileCol, prevTileRow);
 }
 
 void CBaseChara::Init()

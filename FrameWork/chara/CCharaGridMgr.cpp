@@ -1,7 +1,7 @@
 #include "FrameWork/chara/CCharaGridMgr.h"
 
-#include "FrameWork/chara/CBaseChara.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
+#include "FrameWork/chara/CBaseChara.h"
 
 namespace {
 

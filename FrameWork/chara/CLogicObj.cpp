@@ -1,8 +1,8 @@
 #include "FrameWork/chara/CLogicObj.h"
 
-#include "FrameWork/chara/CCharaGridMgr.h"
 #include "FrameWork/FW_GameScene/CCamera.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
+#include "FrameWork/chara/CCharaGridMgr.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -31,13 +31,14 @@ engine::Vec2 straightPoint(int x0, int y0, int x1, int y1)
     return gameMap().getStraightPoint(x0, y0, x1, y1, 0, 0, false, false);
 }
 
+// Truncates toward zero, saturating at the 32-bit range (NaN gives 0), so that odd speeds and
+// factors from the scripts never make a conversion undefined.
 int truncToInt(double v)
 {
-    if (!(v > std::numeric_limits<int32_t>::min()))
-        return v != v ? 0 : std::numeric_limits<int32_t>::min();
-    if (v >= std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int>(v);
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, double(std::numeric_limits<int32_t>::min()),
+                                       double(std::numeric_limits<int32_t>::max())));
 }
 
 CHARDIR flipVertical(CHARDIR d)

@@ -116,6 +116,15 @@ TEST_F(CharaGrid, MovingCharactersCarryTheirCellsAndTheLastToLeaveOpensTheMap)
     EXPECT_EQ(grid().charasOn(10, 20), nullptr);
 }
 
+TEST_F(CharaGrid, ACharacterPlacedElsewhereAndRemovedBeforeTheNextFrameLeavesNoCells)
+{
+    CBaseChara* c = chara(3, 1, 5, 5);
+    c->SetTilePos(9, 9);
+    c->removeFromParent();
+    EXPECT_EQ(cellsOf(CHARA_ID(3, 1), 0, 39, 0, 29), Cells{});
+    EXPECT_EQ(mapBlocked(0, 39, 0, 29), Cells{});
+}
+
 TEST_F(CharaGrid, ACharacterRegistersOnItsFirstFrameAndNotWhenTurnedOff)
 {
     CBaseChara* placed = spawn(centre(4), centre(4));
