@@ -19,6 +19,7 @@
 #include "bindings/ScriptModules.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
+#include "engine/base/SingletonList.h"
 #include "engine/director/Director.h"
 #include "engine/events/Touch.h"
 #include "engine/resources/FileUtils.h"
@@ -95,19 +96,30 @@ void CGameApp::BGEnd()
 }
 
 // Managers go in this order; the autorelease pool goes last.
+namespace {
+
+// The application's singletons in shut-down order (see engine/base/SingletonList.h). A manager
+// takes its place by adding one line here, where it must end; nothing else lists the order.
+const engine::SingletonEntry kAppSingletons[] = {
+    {"SmartResolution", nullptr, [] { SmartResolution::purgeResolution(); }},
+    {"CCharaMgr", nullptr, [] { CCharaMgr::getInstance()->Destroy(); }},
+    {"CSimpleEffMgr", nullptr, [] { CSimpleEffMgr::getInstance()->Destroy(); }},
+    {"CGameMap", nullptr, [] { CGameMap::instance()->Destory(); }},
+    {"CLoadMgr", nullptr, [] { CLoadMgr::getInstance()->Destroy(); }},
+    {"CSoundMgr", nullptr, [] { CSoundMgr::instance()->Destroy(); }},
+    {"CLayerManager", nullptr, [] { CLayerManager::instance()->Destroy(); }},
+    // The skeletal-animation factory ends here.
+    {"CNetManager", nullptr, [] { CNetManager::purgeCNetManagerInstance(); }},
+    {"AutoreleasePool", nullptr, [] { engine::AutoreleasePool::destroyInstance(); }},
+    {"CAssetsUtils", nullptr, [] { CAssetsUtils::destroyInstance(); }},
+};
+
+} // namespace
+
 void CGameApp::Destory()
 {
     CAppBase::Destory();
-    SmartResolution::purgeResolution();
-    CCharaMgr::getInstance()->Destroy();
-    CSimpleEffMgr::getInstance()->Destroy();
-    CGameMap::instance()->Destory();
-    CLoadMgr::getInstance()->Destroy();
-    CSoundMgr::instance()->Destroy();
-    CLayerManager::instance()->Destroy();
-    CNetManager::purgeCNetManagerInstance();
-    engine::AutoreleasePool::destroyInstance();
-    CAssetsUtils::destroyInstance();
+    engine::shutDownSingletons(kAppSingletons);
 }
 
 void CGameApp::dispatchTouch(const Touches& touches, const HandlerMap& handlers)
