@@ -276,3 +276,32 @@ TEST_F(GameMapPictureTest, BreakWalksThroughItsStatesAndTheOverlayDrawsTheGrid)
     map().releaseToolUse();
     EXPECT_EQ(map().getToolDrawNode(), nullptr);
 }
+
+TEST_F(GameMapPictureTest, TheOverlayColoursBlockedTilesOverThePicture)
+{
+    link(5, 3, CGameMap::kKindPieces);
+    MapBlockData field = openField(48, 32);
+    field.grid[0] = 1;       // tile (0, 0)
+    field.grid[2] = 105;     // tile (2, 0): dynamic block 5
+    writeBlockFile(5, field);
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 4; ++r)
+            writePiece(3, c, r, pieceColour(c, r));
+    ASSERT_TRUE(map().loadMap(5, false, 0, 0));
+    map().activeToolUse();
+    map().setShowBlock(true);
+    map().loadTile(0, 0, false);
+    drainLoads();
+    map().setMapPos(0, 0);
+    map().update();
+    stepFrame();
+    const engine::Color4B ground = pieceColour(0, 0);
+    auto over = [&](float r, float g, float b, float a) {
+        return engine::Color4B(uint8_t(r * 255 * a + ground.r * (1 - a) + 0.5f), uint8_t(g * 255 * a + ground.g * (1 - a) + 0.5f),
+                               uint8_t(b * 255 * a + ground.b * (1 - a) + 0.5f), 255);
+    };
+    EXPECT_TRUE(rgbNear(pixelAtFrame(16, 16), over(0.2f, 0.4f, 0.8f, 0.5f), 4)) << "blocked";
+    EXPECT_TRUE(rgbNear(pixelAtFrame(48, 16), ground)) << "walkable: not coloured";
+    EXPECT_TRUE(rgbNear(pixelAtFrame(66, 2), over(0.8f, 0.2f, 1.0f, 0.6f), 4)) << "dynamic block cell";
+    EXPECT_TRUE(rgbNear(pixelAtFrame(16, 48), ground));
+}

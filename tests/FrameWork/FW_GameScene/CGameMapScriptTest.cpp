@@ -89,3 +89,26 @@ TEST_F(GameMapScriptTest, OutputsComeBackAsResults)
     EXPECT_EQ(global("m:getCurrentMapId()"), "12");
     EXPECT_EQ(global("CGameMap:constructor() == m"), "true");
 }
+
+TEST_F(GameMapScriptTest, EveryScriptMethodIsThere)
+{
+    const char* const names[] = {
+        "Destory", "checkTileMapRes", "clearAllMapObj", "constructor", "getCurMapInfoPath", "getCurrentMapId",
+        "getInstance", "getMapDataPath", "getMapHeight", "getMapInfoPath", "getMapMaxColAndRow", "getMapResPath",
+        "getMapSize", "getMapWidth", "getPixelPoint", "getTilePoint", "isUseTileMap", "loadMap", "loadResLinkInfo",
+        "setScale", "MapBreak", "activeToolUse", "addMapToAsyn", "getImgBorder", "initPreloadFocus", "loadMapImage",
+        "preloadMapByFocus", "releaseToolUse", "setBlockDirty", "setShowBlock", "setShowGrid", "visitTiledMap",
+        "ActiveOneArea", "AddArea", "AddDBEffectInfo", "AddMaskEffectInfo", "ChangeAreaRect", "ChangeDBEffectInfo",
+        "ClearDBEffect", "CloseAllDynamicBlock", "CloseAllMaskBlock", "DelArea", "GetActiveAreaCenter",
+        "GetAreaCenterByIndex", "GetDBEffectAlphaState", "GetDBEffectInfoByOrder", "GetDBEffectNum",
+        "GetDBIndexByOrder", "GetDynamicBlockCount", "GetDynamicBlockState", "GetMaskBlockCount",
+        "GetMaskEffectInfoByOrder", "GetMaskEffectNum", "GetMaskIndexByOrder", "IsAreaExsit", "IsInActiveArea",
+        "OpenAllDynamicBlock", "OpenAllMaskBlock", "PlayDBEffect", "RemoveDBEffectInfo", "RemoveMaskEffectInfo",
+        "SetDBEffectAlphaState", "SetDynamicBlockState", "SetMaskBlockState", "UnactiveAllArea", "UnactiveOneArea",
+        "getAreaInfoByOrder", "getAreaNum", "getGridValueByPos", "getRoadDataByIndex", "getRoadDataSize",
+        "isBlockByColAndRow", "isBlockByPos", "isMaskByPos", "isPureWalkByColAndRow", "isWalkByColAndRow",
+        "isWalkByPos", "findAstarPathByLua"};
+    EXPECT_EQ(std::size(names), 78u);
+    for (const char* name : names)
+        EXPECT_EQ(global(std::string("type(CGameMap.") + name + ")"), "function") << name;
+}
