@@ -34,14 +34,22 @@ void CAfterImage::EnableRender()
 {
     if (!enabled) {
         enabled = true;
-        for (auto& ghost : ghosts) {
+        for (auto& ghost : ghosts)
             ghost->SetFPS(0);
-            if (owner && owner->getParent() && !ghost->getParent())
-                owner->getParent()->addChild(ghost.get());
-        }
+        placeGhosts();
     }
     lengthMode = LENGTH_NONE;
     ResetRender();
+}
+
+void CAfterImage::placeGhosts()
+{
+    engine::Node* parent = owner ? owner->getParent() : nullptr;
+    if (!parent)
+        return;
+    for (auto& ghost : ghosts)
+        if (!ghost->getParent())
+            parent->addChild(ghost.get());
 }
 
 void CAfterImage::DisableRender()
@@ -81,6 +89,9 @@ void CAfterImage::Update(float dt)
     clock += dt;
     if (!enabled || !owner)
         return;
+    // A trail turned on before its owner was placed joins it once it is.
+    if (!ghosts[0]->getParent())
+        placeGhosts();
     constexpr int newest = kGhostCount - 1;
     bool forced = false;
     float d = 0;

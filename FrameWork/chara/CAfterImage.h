@@ -49,4 +49,6 @@ public:
 
 private:
     void snapshot(bool forced, float newestDistance);
+    // Beside the owner, under its parent.
+    void placeGhosts();
 };

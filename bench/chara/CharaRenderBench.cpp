@@ -6,6 +6,7 @@
 // draw_calls of the last frame.
 // BM_CharaFrame/0: plain characters; /1: half of them with an additive colour and the other half
 // with a hue shift (the tinted vertex layout keeps them in the same batches).
+// BM_CharaManagerUpdateOnly: the manager's update alone (the frame after it is not counted).
 // BM_PlainPartSprites: the reference, the plainest way to show as many animated parts: three
 // sprites per figure, moved and given their next frame by hand every frame.
 
@@ -122,16 +123,21 @@ struct Measure {
     uint64_t allocations = 0;
     int frames = 0;
 
+    // The step, then (when drawing) the engine's frame, which steps the animations and draws.
     template <typename Step>
-    void frame(Step&& step)
+    void frame(Step&& step, bool draw = true)
     {
         const uint64_t before = alloccount::allocations();
         const auto start = SteadyClock::now();
         step();
-        engine::Director::getInstance()->stepFrame(kFrameSeconds);
-        glFinish(); // count the drawing itself, not just its submission
+        if (draw) {
+            engine::Director::getInstance()->stepFrame(kFrameSeconds);
+            glFinish(); // count the drawing itself, not just its submission
+        }
         seconds += std::chrono::duration<double>(SteadyClock::now() - start).count();
         allocations += alloccount::allocations() - before;
+        if (!draw)
+            engine::Director::getInstance()->stepFrame(kFrameSeconds);
         ++frames;
     }
 
@@ -145,14 +151,13 @@ struct Measure {
     }
 };
 
-void BM_CharaFrame(benchmark::State& state)
+void runCharas(benchmark::State& state, bool tinted, bool draw)
 {
     Storage storage;
     if (!storage.view) {
         state.SkipWithError("no headless GL view");
         return;
     }
-    const bool tinted = state.range(0) != 0;
     CCharaMgr* mgr = CCharaMgr::getInstance();
     std::mt19937 random(7);
     for (int i = 0; i < kCharas; ++i) {
@@ -176,10 +181,13 @@ void BM_CharaFrame(benchmark::State& state)
 
     Measure measure;
     for (auto _ : state)
-        measure.frame([&] { mgr->Update(kFrameSeconds); });
+        measure.frame([&] { mgr->Update(kFrameSeconds); }, draw);
     measure.report(state);
     state.counters["charas"] = kCharas;
 }
+
+void BM_CharaFrame(benchmark::State& state) { runCharas(state, state.range(0) != 0, true); }
+void BM_CharaManagerUpdateOnly(benchmark::State& state) { runCharas(state, false, false); }
 
 void BM_PlainPartSprites(benchmark::State& state)
 {
@@ -241,6 +249,7 @@ void BM_PlainPartSprites(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CharaFrame)->Arg(0)->Arg(1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CharaManagerUpdateOnly)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPartSprites)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

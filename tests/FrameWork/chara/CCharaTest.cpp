@@ -279,14 +279,17 @@ TEST_F(CCharaTest, AfterImageTrailFollowsWithFadingGhosts)
 TEST_F(CCharaTest, AfterImageWithASubLimitSnapsWhenTheOwnerRunsAhead)
 {
     chara->SetPos(0, 0, true);
+    chara->removeFromParentAndCleanup(false);
     chara->SetAfterImageState(true);
     chara->SetAfterImageSubLength(20);
+    scene()->addChild(chara);
     step(1, 0.1f);
     EXPECT_TRUE(chara->afterImage->isValid(4)) << "the first snapshot after a tenth of a second";
     chara->SetPos(30, 0, false);
     step(1, 0.01f);
     EXPECT_TRUE(chara->afterImage->isValid(3)) << "moved 30 > 20 before the interval";
     EXPECT_EQ(chara->afterImage->ghost(4)->GetWorldPosX(), 30);
+    EXPECT_EQ(chara->afterImage->ghost(0)->getParent(), scene()) << "placed once the owner was";
 }
 
 } // namespace

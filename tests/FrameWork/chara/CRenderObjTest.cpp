@@ -394,6 +394,77 @@ TEST_F(CRenderObjArt, CopyTakesTheLookAndStandsOnePixelHigher)
     EXPECT_EQ(copy->partPlistName(PART_BODY), std::string("chara/player_1000_body_5_attack_6.plist"));
 }
 
+class CRenderObjParts : public CharaArtFixture {
+protected:
+    void TearDown() override
+    {
+        if (obj) {
+            obj->removeFromParentAndCleanup(true);
+            obj->release();
+        }
+        CharaArtFixture::TearDown();
+    }
+    CRenderObj* make()
+    {
+        obj = new CRenderObj();
+        scene()->addChild(obj);
+        return obj;
+    }
+    CRenderObj* obj = nullptr;
+};
+
+TEST_F(CRenderObjParts, SpecialFlagShowsWeaponTwoStandingAndRunningInWar)
+{
+    installSheets({{"player", 1000, "body", 5, "wstand", 2}, {"player", 1000, "body", 5, "attack", 2},
+                   {"player", 1000, "weapon", 2, "wstand", 2}, {"player", 1000, "weapon", 5, "attack", 2}});
+    CRenderObj* r = make();
+    r->SetSpecialFlag(true);
+    EXPECT_TRUE(r->isResDirty());
+    r->Update(0.01f);
+    EXPECT_STREQ(r->partPlistName(PART_WEAPON), "chara/player_1000_weapon_2_wstand_2.plist");
+    EXPECT_EQ(r->GetPartID(PART_WEAPON), 5) << "the stored id stays";
+    r->SetActionNoLogic(5, false);
+    r->Update(0.01f);
+    EXPECT_STREQ(r->partPlistName(PART_WEAPON), "chara/player_1000_weapon_5_attack_2.plist");
+}
+
+TEST_F(CRenderObjParts, BossHoldsItsWeaponStandingWhateverItDoes)
+{
+    installSheets({{"boss", 3000, "body", 1, "attack", 2}, {"boss", 3000, "weapon", 1, "wstand", 2}});
+    CRenderObj* r = make();
+    r->SetResCode(RES_BOSS, 3000);
+    r->SetPart(PART_BODY, 1);
+    r->SetActionNoLogic(5, false);
+    r->SetAlpha(0.5f);
+    r->Update(0.01f);
+    EXPECT_STREQ(r->partPlistName(PART_BODY), "chara/boss_3000_body_1_attack_2.plist");
+    EXPECT_STREQ(r->partPlistName(PART_WEAPON), "chara/boss_3000_weapon_1_wstand_2.plist");
+    EXPECT_EQ(r->partSprite(PART_BODY)->getOpacity(), 127);
+    EXPECT_EQ(r->partSprite(PART_WEAPON)->getOpacity(), 255) << "a boss's weapon keeps its opacity";
+}
+
+TEST_F(CRenderObjParts, WingOutsideWarHidesTheWeaponAndGoesInFrontFromBehind)
+{
+    installCharacterArt({"wstand"});
+    CRenderObj* r = make();
+    r->warFlag = false;
+    r->SetPart(PART_WING, 1);
+    r->SetDirForce(2);
+    r->Update(0.01f);
+    EXPECT_STREQ(r->partPlistName(PART_WING), "chara/player_1000_wing_1_wstand_2.plist");
+    EXPECT_FALSE(r->partSprite(PART_WEAPON)->isVisible());
+    EXPECT_EQ(r->partSprite(PART_WING)->getLocalZOrder(), 0) << "behind the body";
+    r->SetDir(8);
+    EXPECT_EQ(r->partSprite(PART_WING)->getLocalZOrder(), 4);
+
+    // In war no wing is shown, and the weapon is back.
+    r->SetWarFlag(true);
+    r->Update(0.01f);
+    EXPECT_FALSE(r->partSprite(PART_WING)->isVisible());
+    EXPECT_TRUE(r->partSprite(PART_WEAPON)->isVisible());
+    EXPECT_STREQ(r->partPlistName(PART_WING), "");
+}
+
 // The weapon is drawn in the figure's right hand: on the picture's right when facing right, and on
 // its left in the mirrored left-facing direction.
 TEST_F(CRenderObjArt, MirroredDirectionDrawsTheWeaponOnTheOtherSide)

@@ -3,7 +3,6 @@
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/chara/CCharaResInfoMgr.h"
-#include "tools/chargen/CharaArt.h"
 
 #include <filesystem>
 
@@ -23,11 +22,16 @@ void CharaArtFixture::TearDown()
 
 void CharaArtFixture::installCharacterArt(const std::vector<std::string>& actions)
 {
+    installSheets(chargen::demoSheets(actions));
+}
+
+void CharaArtFixture::installSheets(const std::vector<chargen::PartSheet>& sheets)
+{
     const std::filesystem::path art = dir.file("art");
     std::filesystem::create_directories(art);
     std::vector<packfixture::StoredFile> files;
     std::string error;
-    for (const chargen::PartSheet& sheet : chargen::demoSheets(actions)) {
+    for (const chargen::PartSheet& sheet : sheets) {
         ASSERT_TRUE(chargen::writeSheet(art, sheet, error)) << error;
         for (const char* extension : {".plist", ".png"}) {
             const std::string file = sheet.name() + extension;
