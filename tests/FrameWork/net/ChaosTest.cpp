@@ -57,18 +57,6 @@ protected:
         net->PushUnBreakMsg(7);
     }
 
-    // The client connected to the server through a proxy with the plan: the server's end.
-    std::unique_ptr<ServerPeer> connectThrough(ChaosProxy& proxy)
-    {
-        if (net->Connect("127.0.0.1", proxy.port()) != 0)
-            return nullptr;
-        auto peer = std::make_unique<ServerPeer>(listener.accept());
-        if (!peer->ok() || !framesUntil([&] { return receivedCount() > 0; }) || received() != "status1")
-            return nullptr;
-        forgetReceived();
-        return peer;
-    }
-
     static std::string expectedValues(uint16_t protocol, int n)
     {
         std::string words;
@@ -100,7 +88,7 @@ TEST_F(ChaosTest, SlowAndChoppedStreamsDeliverEveryMessageWholeAndInOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChaosProxy proxy(listener.port(), c.plan);
-        auto peer = connectThrough(proxy);
+        auto peer = connectPeer(proxy.port());
         ASSERT_TRUE(peer);
         ASSERT_TRUE(peer->send(intMessages(7, 30)));
         ASSERT_TRUE(framesUntil([&] { return receivedCount() == 30; }));
@@ -116,7 +104,7 @@ TEST_F(ChaosTest, AResetMidMessageReportsTheLossAndTheKeptMessagesFollowTheRecon
     const std::string stream = intMessages(7, 3);
     const size_t oneAndAHalf = intMessage(7, 1).size() * 3 / 2;
     auto proxy = std::make_unique<ChaosProxy>(listener.port(), resetAfter(oneAndAHalf));
-    auto peer = connectThrough(*proxy);
+    auto peer = connectPeer(proxy->port());
     ASSERT_TRUE(peer);
     for (int i = 1; i <= 3; ++i)
         sendKept(500 + i, i);
@@ -137,7 +125,7 @@ TEST_F(ChaosTest, AResetMidMessageReportsTheLossAndTheKeptMessagesFollowTheRecon
     // again, with the sequence numbers they first had.
     forgetReceived();
     proxy = std::make_unique<ChaosProxy>(listener.port(), ChaosPlan{});
-    auto second = connectThrough(*proxy);
+    auto second = connectPeer(proxy->port());
     ASSERT_TRUE(second);
     net->SendNetCaches(1);
     frame();
@@ -176,7 +164,7 @@ TEST_F(ChaosTest, BytesThatAreNoMessageEndTheConnectionAndLeaveTheClientWorking)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChaosProxy proxy(listener.port(), injecting(c.inject, afterTwo));
-        auto peer = connectThrough(proxy);
+        auto peer = connectPeer(proxy.port());
         ASSERT_TRUE(peer);
         const int lost = disconnects();
         ASSERT_TRUE(peer->send(good));
@@ -187,7 +175,7 @@ TEST_F(ChaosTest, BytesThatAreNoMessageEndTheConnectionAndLeaveTheClientWorking)
     }
     // The client goes on: a clean connection works again.
     ChaosProxy clean(listener.port(), ChaosPlan{});
-    auto peer = connectThrough(clean);
+    auto peer = connectPeer(clean.port());
     ASSERT_TRUE(peer);
     ASSERT_TRUE(peer->send(intMessage(8, 9)));
     ASSERT_TRUE(framesUntil([&] { return receivedCount() == 1; }));
@@ -197,7 +185,7 @@ TEST_F(ChaosTest, BytesThatAreNoMessageEndTheConnectionAndLeaveTheClientWorking)
 TEST_F(ChaosTest, AnOversizeLengthThatNeverCompletesDeliversNothingAndEndsWithTheLoss)
 {
     ChaosProxy proxy(listener.port(), ChaosPlan{});
-    auto peer = connectThrough(proxy);
+    auto peer = connectPeer(proxy.port());
     ASSERT_TRUE(peer);
     // The longest length the format allows, followed by far fewer bytes.
     std::string partial("\xff\xff\x00\x00\x07", 5);
@@ -216,7 +204,7 @@ TEST_F(ChaosTest, AnOversizeLengthThatNeverCompletesDeliversNothingAndEndsWithTh
 TEST_F(ChaosTest, AFloodIsDeliveredInOrderAtThePumpsPace)
 {
     ChaosProxy proxy(listener.port(), ChaosPlan{});
-    auto peer = connectThrough(proxy);
+    auto peer = connectPeer(proxy.port());
     ASSERT_TRUE(peer);
     constexpr int kFlood = 1200;
     ASSERT_TRUE(peer->send(intMessages(7, kFlood)));

@@ -128,9 +128,9 @@ bool NetFixture::queueUntil(size_t count)
 
 size_t NetFixture::queuedCount() const { return CGameSocket::GetInstance()->GetNet().receivedCount(); }
 
-std::unique_ptr<ServerPeer> NetFixture::connectPeer()
+std::unique_ptr<ServerPeer> NetFixture::connectPeer(uint16_t port)
 {
-    if (net->Connect("127.0.0.1", listener.port()) != 0)
+    if (net->Connect("127.0.0.1", port) != 0)
         return nullptr;
     auto peer = std::make_unique<ServerPeer>(listener.accept());
     if (!peer->ok() || !framesUntil([&] { return receivedCount() > 0; }) || received() != "status1")

@@ -54,7 +54,9 @@ protected:
 
     // Connects the manager to the listener: the accepted peer, with status 1 already delivered
     // to the script (and the record emptied).
-    std::unique_ptr<ServerPeer> connectPeer();
+    std::unique_ptr<ServerPeer> connectPeer() { return connectPeer(listener.port()); }
+    // The same through whatever forwards to the listener from `port` (a proxy).
+    std::unique_ptr<ServerPeer> connectPeer(uint16_t port);
 
     // What the script received, one word per message: "status1", "7=42" (protocol = first integer).
     std::string received();

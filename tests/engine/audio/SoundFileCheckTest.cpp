@@ -7,13 +7,10 @@
 #include "engine/audio/SoundFileCheck.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
+#include "support/MemoryLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -38,18 +35,6 @@ std::string wavDeclaring(uint32_t declared, size_t held)
     wav += "data";
     put32(wav, declared);
     return wav + std::string(held, '\x10');
-}
-
-bool underSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
 }
 
 } // namespace
@@ -93,20 +78,13 @@ TEST(SoundFileCheckTest, AWavClaimingGigabytesIsRefusedBeforeDecoding)
     engine::AudioEngine::end();
 
     // Under a memory limit far below the claim the refusal must not depend on the allocation failing.
-    if (underSanitizer())
+    if (testsupport::underAddressSanitizer())
         GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a memory limit";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit limit{1024u << 20, 1024u << 20};
-        setrlimit(RLIMIT_AS, &limit);
+    const int status = testsupport::runWithMemoryLimit(1024u << 20, [&] {
         engine::LogCapture log;
         const bool loaded = engine::AudioEngine::preload(path);
         engine::AudioEngine::end();
-        _exit(!loaded && log.contains("declares") ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return !loaded && log.contains("declares") ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << "-1: the load was killed";
 }

@@ -3,14 +3,11 @@
 
 #include "engine/base/Log.h"
 #include "engine/resources/PackageArchive.h"
+#include "support/MemoryLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -49,18 +46,6 @@ std::string zipClaimingSize(const std::string& name, const std::string& data, ui
     return zip;
 }
 
-bool underSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 } // namespace
 
 TEST(PackageArchiveTest, AnEntryClaimingMoreThanItHoldsIsAShortReadWithoutTheClaimedMemory)
@@ -77,19 +62,10 @@ TEST(PackageArchiveTest, AnEntryClaimingMoreThanItHoldsIsAShortReadWithoutTheCla
     EXPECT_NE(capture.lines()[0].find("short read of big.bin"), std::string::npos);
 
     // Under a memory limit far below the claim the read must still end cleanly, not abort.
-    if (underSanitizer())
+    if (testsupport::underAddressSanitizer())
         GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a memory limit";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit limit{512u << 20, 512u << 20};
-        setrlimit(RLIMIT_AS, &limit);
-        _exit(package->read("big.bin").has_value() ? 2 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the read was killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testsupport::runWithMemoryLimit(512u << 20, [&] { return package->read("big.bin").has_value() ? 2 : 0; }), 0)
+        << "-1: the read was killed";
 }
 
 TEST(PackageArchiveTest, AStoredSizeClaimingMoreThanTheArchiveReservesOnlyWhatTheArchiveHolds)
@@ -103,21 +79,14 @@ TEST(PackageArchiveTest, AStoredSizeClaimingMoreThanTheArchiveReservesOnlyWhatTh
     const std::string path = dir.write("package.zip", zip);
     const auto package = engine::PackageArchive::open(path);
     ASSERT_NE(package, nullptr);
-    if (underSanitizer())
+    if (testsupport::underAddressSanitizer())
         GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a memory limit";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit limit{512u << 20, 512u << 20};
-        setrlimit(RLIMIT_AS, &limit);
+    const int status = testsupport::runWithMemoryLimit(512u << 20, [&] {
         engine::LogCapture capture;
         const bool read = package->read("assets/pack_big.bin").has_value();
-        _exit(read ? 2 : capture.contains("not enough memory") ? 3 : capture.contains("short read") ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the read was killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the read asked for the claimed memory";
+        return read ? 2 : capture.contains("not enough memory") ? 3 : capture.contains("short read") ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0) << "3: the read asked for the claimed memory; -1: it was killed";
 }
 
 TEST(PackageArchiveTest, EntriesOfEverySizeReadWholeAcrossPieces)
