@@ -1,5 +1,7 @@
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 
+#include "FrameWork/FW_Effect/CAdvEffMgr.h"
+#include "FrameWork/FW_Effect/CParallaxDataMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
@@ -75,6 +77,7 @@ void CGameApp::UpdateFunc(float dt)
     CLoadMgr::getInstance()->Update();
     CSoundMgr::instance()->Update();
     CLuaErrorUtil::instance()->update();
+    CAdvEffMgr::getInstance()->Update(dt);
     CVoiceChatMgr::instance()->Update();
 }
 
@@ -100,10 +103,13 @@ void CGameApp::Destory()
     CAppBase::Destory();
     SmartResolution::purgeResolution();
     CCharaMgr::getInstance()->Destroy();
+    // Advanced effects end their nodes' simple effects, so they go first.
+    CAdvEffMgr::destroyInstance();
     CSimpleEffMgr::getInstance()->Destroy();
     CGameMap::instance()->Destory();
     CLoadMgr::getInstance()->Destroy();
     CSoundMgr::instance()->Destroy();
+    CParallaxDataMgr::destroyInstance();
     CLayerManager::instance()->Destroy();
     CNetManager::purgeCNetManagerInstance();
     engine::AutoreleasePool::destroyInstance();
