@@ -1,5 +1,6 @@
 #include "FrameWork/FW_Effect/CAdvEffDataMgr.h"
 
+#include "FrameWork/FW_Effect/WritableDataFile.h"
 #include "engine/base/Log.h"
 
 #include <iterator>
@@ -43,7 +44,7 @@ bool CAdvEffDataMgr::LoadDataFile()
 
 bool CAdvEffDataMgr::SaveDataFile() const
 {
-    return adveffinfo::writeTable(m_table).SaveToFile(adveffinfo::kFilePath);
+    return saveToWritableFolder(adveffinfo::writeTable(m_table), adveffinfo::kFilePath);
 }
 
 void CAdvEffDataMgr::Release() { m_table.clear(); }

@@ -9,7 +9,7 @@ public:
     bool Init();
     // False (table empty) for a missing, empty or foreign file; a damaged one keeps what was read.
     bool LoadDataFile();
-    // An editing aid: the table to the relative path, at version 1.
+    // An editing aid: the table at version 1 under the writable folder, which is searched first.
     bool SaveDataFile() const;
     void Release();
 

@@ -12,11 +12,13 @@ namespace {
 constexpr int kZBehind = -1;
 constexpr int kZTop = 9999;
 
+// A number is drawn only for a value that is random, so that adding randomness to one field
+// leaves the draws of the others as they were.
 int32_t nextRandom() { return CAdvEffMgr::getInstance()->NextRandom(); }
 
-int ranged(int min, int max) { return CAdvEffMgr::RangedValue(min, max, nextRandom()); }
+int ranged(int min, int max) { return max == 0 || max == min ? min : CAdvEffMgr::RangedValue(min, max, nextRandom()); }
 
-int spread(int base, int amount) { return CAdvEffMgr::SpreadValue(base, amount, nextRandom()); }
+int spread(int base, int amount) { return amount == 0 ? base : CAdvEffMgr::SpreadValue(base, amount, nextRandom()); }
 
 // start + (target - start) x t, truncated.
 int between(const int (&values)[2], double t) { return int(values[0] + (double(values[1]) - values[0]) * t); }

@@ -2,6 +2,7 @@
 
 #include "FrameWork/FW_Effect/ParallaxLayer.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
+#include "FrameWork/FW_Effect/WritableDataFile.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Sprite.h"
 
@@ -51,7 +52,7 @@ bool CParallaxDataMgr::LoadDataFile()
 
 bool CParallaxDataMgr::SaveDataFile() const
 {
-    return parallaxinfo::writeTable(m_table).SaveToFile(parallaxinfo::kFilePath);
+    return saveToWritableFolder(parallaxinfo::writeTable(m_table), parallaxinfo::kFilePath);
 }
 
 void CParallaxDataMgr::Release() { m_table.clear(); }

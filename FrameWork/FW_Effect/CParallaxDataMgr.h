@@ -34,7 +34,7 @@ public:
     // A copy of data under id (its id set to it), replacing any background there; null only removes.
     void SetParallaxData(int id, const ParallaxData* data);
     void DeleteParallaxData(int id);
-    // An editing aid: the table to the relative path, at version 1.
+    // An editing aid: the table at version 1 under the writable folder, which is searched first.
     bool SaveDataFile() const;
 
     // False (table empty) for a missing, empty or foreign file.
