@@ -8,7 +8,8 @@ const std::vector<const DataKind*>& dataKinds()
 {
     static const std::vector<const DataKind*> kinds{&skillInfoKind(), &bevTreeInfoKind(), &dungeonInfoKind(),
                                                     &storyInfoKind(), &resLinkInfoKind(), &fpsInfoKind(),
-                                                    &effInfoKind()};
+                                                    &effInfoKind(),    &advEffInfoKind(),
+                                                    &parallaxInfoKind()};
     return kinds;
 }
 

@@ -29,6 +29,8 @@ const DataKind& storyInfoKind();
 const DataKind& resLinkInfoKind();
 const DataKind& fpsInfoKind();
 const DataKind& effInfoKind();
+const DataKind& advEffInfoKind();
+const DataKind& parallaxInfoKind();
 
 const std::vector<const DataKind*>& dataKinds();
 // The kind of that name, or null.

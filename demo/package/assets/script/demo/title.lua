@@ -40,6 +40,7 @@ function M.show()
   ground(layer)
   local player = hero(layer, c)
   require("assets.script.demo.effects").show(player)
+  require("assets.script.demo.adveffects").show(player)
 
   local frames = engine.Label:create("frame 0", "Arial", 18)
   frames:setAnchorPoint({x = 1, y = 1})
