@@ -292,12 +292,16 @@ void CAdvEffect::RunNode(const AdvEffNodeData& data, AENodeExecInfo& node, int m
             ctrl.elapsed += ms;
         }
     }
-    for (AECtrlExecInfo& ctrl : node.ctrls)
-        if (ctrl.state == AECtrlExecInfo::RUNNING && !node.ended)
-            ApplyCtrl(node, ctrl);
-    // Also a node whose simple effect is gone (a one-shot that finished, art that was missing).
-    if (!node.ended && !simpleEffect(node.effectId))
+    // A node whose simple effect is gone (a one-shot that finished, art that was missing) has
+    // ended; otherwise every running control is applied to it.
+    if (CSimpleEffect* effect = simpleEffect(node.effectId)) {
+        for (AECtrlExecInfo& ctrl : node.ctrls)
+            if (ctrl.state == AECtrlExecInfo::RUNNING)
+                ApplyCtrl(effect, node, ctrl);
+    } else {
         node.ended = true;
+        node.effectId = -1;
+    }
     if (node.elapsed > node.duration || node.ended) {
         EndNode(node);
         ++m_exec.finishedNodes;
@@ -349,14 +353,8 @@ void CAdvEffect::BeginCtrl(const AdvEffNodeCtrlData& data, AENodeExecInfo& node,
     }
 }
 
-void CAdvEffect::ApplyCtrl(AENodeExecInfo& node, AECtrlExecInfo& ctrl)
+void CAdvEffect::ApplyCtrl(CSimpleEffect* effect, AENodeExecInfo& node, AECtrlExecInfo& ctrl)
 {
-    CSimpleEffect* effect = simpleEffect(node.effectId);
-    if (!effect) {
-        node.ended = true;
-        node.effectId = -1;
-        return;
-    }
     if (ctrl.elapsed >= ctrl.length) {
         ctrl.elapsed = ctrl.length;
         ctrl.state = AECtrlExecInfo::DONE;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class CSimpleEffect;
+
 // One control of a running node.
 struct AECtrlExecInfo {
     enum State { WAITING = 0, RUNNING = 1, DONE = 2 };
@@ -111,7 +113,7 @@ private:
     void StartNode(const AdvEffNodeData& data, AENodeExecInfo& node);
     void RunNode(const AdvEffNodeData& data, AENodeExecInfo& node, int ms);
     void BeginCtrl(const AdvEffNodeCtrlData& data, AENodeExecInfo& node, AECtrlExecInfo& ctrl, int startMs);
-    void ApplyCtrl(AENodeExecInfo& node, AECtrlExecInfo& ctrl);
+    void ApplyCtrl(CSimpleEffect* effect, AENodeExecInfo& node, AECtrlExecInfo& ctrl);
     void EndNode(AENodeExecInfo& node);
     void EndAllNodes();
     void ResetNodes();
