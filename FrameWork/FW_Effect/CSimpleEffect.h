@@ -84,7 +84,7 @@ public:
     void Resume();
     // A one-shot animation played to its end, or art that could not be found.
     bool IsFinish() const;
-    // The drawn frame's box in the effect's parent, origin truncated to whole pixels.
+    // The drawn frame's box in the effect's own coordinates, origin truncated to whole pixels.
     engine::Rect GetRect() const;
     // The "size" of the referenced property list's metadata; false (0, 0) when there is none.
     bool GetResSize(int& width, int& height) const;

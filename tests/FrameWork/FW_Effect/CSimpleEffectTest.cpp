@@ -365,6 +365,11 @@ TEST_F(CSimpleEffectTest, SelectionBoxIsADrawNodeChildShownOnRequest)
     effect->ShowSelBox(false, engine::Rect());
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(effect->getChildrenCount(), children + 1);
+
+    // A pooled object handed to the next caller shows no box of the last one.
+    effect->ShowSelBox(true, engine::Rect());
+    mgr().ClearAllSimpelEff();
+    EXPECT_FALSE(box->isVisible());
 }
 
 } // namespace
