@@ -82,6 +82,11 @@ bool spriteSetSpriteFrameName(Sprite* sprite, const std::string& name)
         sprite->setSpriteFrame(frame);
     return frame != nullptr;
 }
+// Red, green and blue from 0 to 1; hue in degrees, saturation and lightness from -1 to 1.
+void spriteSetAdditiveColor(Sprite* sprite, float r, float g, float b) { sprite->setAdditiveColor({r, g, b, 0}); }
+void spriteSetHSL(Sprite* sprite, float h, float s, float l) { sprite->setHSL({h, s, l, 0}); }
+void spriteSetBlendFunc(Sprite* sprite, int src, int dst) { sprite->setBlendFunc({GLenum(src), GLenum(dst)}); }
+
 bool spriteSetTextureFile(Sprite* sprite, const std::string& file)
 {
     Texture2D* texture = TextureCache::getInstance().addImage(file);
@@ -250,7 +255,15 @@ void registerNodes(binder::Module& m)
         .method("setFlippedX", &Sprite::setFlippedX)
         .method("setFlippedY", &Sprite::setFlippedY)
         .method("isFlippedX", &Sprite::isFlippedX)
-        .method("isFlippedY", &Sprite::isFlippedY);
+        .method("isFlippedY", &Sprite::isFlippedY)
+        .method("setAdditiveColor", binder::instance(&spriteSetAdditiveColor))
+        .method("clearAdditiveColor", &Sprite::clearAdditiveColor)
+        .method("hasAdditiveColor", &Sprite::hasAdditiveColor)
+        .method("setHSL", binder::instance(&spriteSetHSL))
+        .method("clearHSL", &Sprite::clearHSL)
+        .method("hasHSL", &Sprite::hasHSL)
+        .method("setBlendFunc", binder::instance(&spriteSetBlendFunc))
+        .method("resetBlendFunc", &Sprite::resetBlendFunc);
 }
 
 void registerServices(binder::Module& m)

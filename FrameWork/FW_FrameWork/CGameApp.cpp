@@ -21,6 +21,7 @@
 #include "bindings/ScriptModules.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
+#include "engine/base/SingletonList.h"
 #include "engine/director/Director.h"
 #include "engine/events/Touch.h"
 #include "engine/resources/FileUtils.h"
@@ -98,22 +99,33 @@ void CGameApp::BGEnd()
 }
 
 // Managers go in this order; the autorelease pool goes last.
+namespace {
+
+// The application's singletons in shut-down order (see engine/base/SingletonList.h). A manager
+// takes its place by adding one line here, where it must end; nothing else lists the order.
+const engine::SingletonEntry kAppSingletons[] = {
+    {"SmartResolution", nullptr, [] { SmartResolution::purgeResolution(); }},
+    {"CCharaMgr", nullptr, [] { CCharaMgr::getInstance()->Destroy(); }},
+    // Advanced effects end their nodes' simple effects, so they go first.
+    {"CAdvEffMgr", nullptr, [] { CAdvEffMgr::destroyInstance(); }},
+    {"CSimpleEffMgr", nullptr, [] { CSimpleEffMgr::getInstance()->Destroy(); }},
+    {"CGameMap", nullptr, [] { CGameMap::instance()->Destory(); }},
+    {"CLoadMgr", nullptr, [] { CLoadMgr::getInstance()->Destroy(); }},
+    {"CSoundMgr", nullptr, [] { CSoundMgr::instance()->Destroy(); }},
+    {"CParallaxDataMgr", nullptr, [] { CParallaxDataMgr::destroyInstance(); }},
+    {"CLayerManager", nullptr, [] { CLayerManager::instance()->Destroy(); }},
+    // The skeletal-animation factory ends here.
+    {"CNetManager", nullptr, [] { CNetManager::purgeCNetManagerInstance(); }},
+    {"AutoreleasePool", nullptr, [] { engine::AutoreleasePool::destroyInstance(); }},
+    {"CAssetsUtils", nullptr, [] { CAssetsUtils::destroyInstance(); }},
+};
+
+} // namespace
+
 void CGameApp::Destory()
 {
     CAppBase::Destory();
-    SmartResolution::purgeResolution();
-    CCharaMgr::getInstance()->Destroy();
-    // Advanced effects end their nodes' simple effects, so they go first.
-    CAdvEffMgr::destroyInstance();
-    CSimpleEffMgr::getInstance()->Destroy();
-    CGameMap::instance()->Destory();
-    CLoadMgr::getInstance()->Destroy();
-    CSoundMgr::instance()->Destroy();
-    CParallaxDataMgr::destroyInstance();
-    CLayerManager::instance()->Destroy();
-    CNetManager::purgeCNetManagerInstance();
-    engine::AutoreleasePool::destroyInstance();
-    CAssetsUtils::destroyInstance();
+    engine::shutDownSingletons(kAppSingletons);
 }
 
 void CGameApp::dispatchTouch(const Touches& touches, const HandlerMap& handlers)

@@ -45,22 +45,40 @@ std::string AudioCache::keyFor(const std::string& path)
     return key;
 }
 
-Mix_Chunk* AudioCache::load(const std::string& key)
+Mix_Chunk* AudioCache::find(const std::string& key) const
 {
-    if (auto found = _chunks.find(key); found != _chunks.end())
-        return found->second.get();
+    const auto found = _chunks.find(key);
+    return found == _chunks.end() ? nullptr : found->second.get();
+}
+
+Mix_Chunk* AudioCache::decodeFile(const std::string& key)
+{
     const Data bytes = FileUtils::getInstance().getDataFromFile(key);
     if (bytes.empty()) {
         log("AudioEngine: cannot read %s", key.c_str());
         return nullptr;
     }
     Mix_Chunk* chunk = decodeSound(bytes);
-    if (!chunk) {
+    if (!chunk)
         log("AudioEngine: cannot decode %s: %s", key.c_str(), Mix_GetError());
-        return nullptr;
-    }
-    _chunks.emplace(key, std::unique_ptr<Mix_Chunk, ChunkDeleter>(chunk));
     return chunk;
+}
+
+Mix_Chunk* AudioCache::insert(const std::string& key, Mix_Chunk* chunk)
+{
+    std::unique_ptr<Mix_Chunk, ChunkDeleter> owned(chunk);
+    if (Mix_Chunk* held = find(key))
+        return held;
+    if (!owned)
+        return nullptr;
+    return _chunks.emplace(key, std::move(owned)).first->second.get();
+}
+
+Mix_Chunk* AudioCache::load(const std::string& key)
+{
+    if (Mix_Chunk* held = find(key))
+        return held;
+    return insert(key, decodeFile(key));
 }
 
 } // namespace engine

@@ -2,13 +2,19 @@
 
 #include "engine/audio/AudioCache.h"
 #include "engine/audio/MixerChannels.h"
+#include "engine/base/LoaderPool.h"
 #include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/resources/FileUtils.h"
 
 #include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -25,12 +31,34 @@ struct AudioInstance {
     bool startedLooping = false;
     float volume = 1.0f;
     AudioEngine::FinishCallback onFinish;
+    // Waiting for its file to be decoded on a loader thread: no channel yet.
+    bool decoding = false;
+    bool pausedWhileDecoding = false;
+
+    bool hasChannel() const { return channel >= 0; }
+};
+
+// A chunk decoded on a loader thread on its way to the main thread; freed unless claimed (also
+// when the main-thread queue is thrown away at exit).
+struct DecodedChunk {
+    Mix_Chunk* chunk = nullptr;
+    ~DecodedChunk()
+    {
+        if (chunk)
+            Mix_FreeChunk(chunk);
+    }
 };
 
 struct AudioEngineState {
     MixerChannels channels;
     AudioCache cache;
     std::map<int, AudioInstance> instances;
+    // Files being decoded, with the sounds waiting for each (main thread).
+    std::map<std::string, std::vector<int>> decoding;
+    std::unique_ptr<LoaderGroup> loaders = std::make_unique<LoaderGroup>();
+    // Decodes finished for an earlier device (before end()) are not used.
+    unsigned generation = 0;
+    bool decodeOnLoaderThreads = false;
     int nextId = 1;
     int maxInstances = AudioEngine::DEFAULT_MAX_INSTANCES;
     bool deviceFailed = false;
@@ -40,15 +68,22 @@ struct AudioEngineState {
     void stopAll()
     {
         for (auto& [id, instance] : instances) {
+            if (!instance.hasChannel())
+                continue;
             channels.halt(instance.channel);
             channels.release(instance.channel);
         }
         instances.clear();
     }
 
-    // Chunks are freed while no channel plays them, then the device closes.
+    // Decodes in the device's format finish first; chunks are freed while no channel plays them,
+    // then the device closes.
     void closeDevice()
     {
+        loaders->cancelAndWait();
+        loaders = std::make_unique<LoaderGroup>();
+        ++generation;
+        decoding.clear();
         stopAll();
         cache.dropAll();
         channels.close();
@@ -105,9 +140,63 @@ bool ensureDevice()
 void stopInstance(std::map<int, AudioInstance>::iterator instance)
 {
     auto& state = audio();
-    state.channels.halt(instance->second.channel);
-    state.channels.release(instance->second.channel);
+    if (instance->second.hasChannel()) {
+        state.channels.halt(instance->second.channel);
+        state.channels.release(instance->second.channel);
+    }
     state.instances.erase(instance);
+}
+
+// A channel for the sound and its chunk started on it, paused when it was paused while waiting.
+bool startInstance(int audioId, AudioInstance& instance)
+{
+    auto& state = audio();
+    const int channel = state.channels.acquire(audioId);
+    if (channel < 0)
+        return false;
+    if (!state.channels.start(channel, instance.chunk, instance.loop, instance.volume)) {
+        state.channels.release(channel);
+        return false;
+    }
+    instance.channel = channel;
+    instance.startedLooping = instance.loop;
+    instance.decoding = false;
+    if (instance.pausedWhileDecoding)
+        state.channels.pause(channel);
+    return true;
+}
+
+// Main thread: the file's decode finished; every sound still waiting for it starts (or, when it
+// could not be decoded, is dropped without a finish callback: it never played).
+void finishDecode(const std::string& key, unsigned generation, const std::shared_ptr<DecodedChunk>& decoded)
+{
+    auto& state = audio();
+    if (generation != state.generation)
+        return;
+    const auto waiting = state.decoding.find(key);
+    if (waiting == state.decoding.end())
+        return;
+    const std::vector<int> ids = std::move(waiting->second);
+    state.decoding.erase(waiting);
+    Mix_Chunk* chunk = state.cache.insert(key, std::exchange(decoded->chunk, nullptr));
+    for (const int id : ids) {
+        const auto found = state.instances.find(id);
+        if (found == state.instances.end())
+            continue;
+        found->second.chunk = chunk;
+        if (!chunk || !startInstance(id, found->second))
+            state.instances.erase(found);
+    }
+}
+
+void decodeOnALoaderThread(const std::string& key)
+{
+    const unsigned generation = audio().generation;
+    audio().loaders->submit([key, generation] {
+        auto decoded = std::make_shared<DecodedChunk>();
+        decoded->chunk = AudioCache::decodeFile(key);
+        runOnMainThread([key, generation, decoded] { finishDecode(key, generation, decoded); });
+    });
 }
 
 double secondsIntoPass(const AudioInstance& instance)
@@ -132,32 +221,47 @@ int AudioEngine::play(const std::string& filePath, bool loop, float volume)
         return INVALID_AUDIO_ID;
     }
     std::string cacheKey = AudioCache::keyFor(filePath);
-    Mix_Chunk* chunk = cacheKey.empty() ? nullptr : state.cache.load(cacheKey);
-    if (!chunk)
+    if (cacheKey.empty())
         return INVALID_AUDIO_ID;
-    const int audioId = state.nextId;
-    const int channel = state.channels.acquire(audioId);
-    if (channel < 0)
-        return INVALID_AUDIO_ID;
-    if (!state.channels.start(channel, chunk, loop, volume)) {
-        state.channels.release(channel);
+    const bool decodeLater = state.decodeOnLoaderThreads && !state.cache.find(cacheKey);
+    if (decodeLater && !FileUtils::getInstance().isFileExist(cacheKey)) {
+        log("AudioEngine: cannot read %s", cacheKey.c_str());
         return INVALID_AUDIO_ID;
     }
+    const int audioId = state.nextId;
+    AudioInstance instance{filePath, cacheKey, nullptr, -1, loop, loop, clampVolume(volume), {}};
+    if (!decodeLater) {
+        instance.chunk = state.cache.load(cacheKey);
+        if (!instance.chunk || !startInstance(audioId, instance))
+            return INVALID_AUDIO_ID;
+    } else {
+        instance.decoding = true;
+        auto& waiting = state.decoding[cacheKey];
+        waiting.push_back(audioId);
+        if (waiting.size() == 1)
+            decodeOnALoaderThread(cacheKey);
+    }
     ++state.nextId;
-    state.instances.emplace(audioId, AudioInstance{filePath, std::move(cacheKey), chunk, channel, loop, loop, clampVolume(volume), {}});
+    state.instances.emplace(audioId, std::move(instance));
     return audioId;
 }
 
 void AudioEngine::pause(int audioId)
 {
-    if (const AudioInstance* instance = findInstance(audioId))
-        audio().channels.pause(instance->channel);
+    if (AudioInstance* instance = findInstance(audioId)) {
+        instance->pausedWhileDecoding = instance->decoding;
+        if (instance->hasChannel())
+            audio().channels.pause(instance->channel);
+    }
 }
 
 void AudioEngine::resume(int audioId)
 {
-    if (const AudioInstance* instance = findInstance(audioId))
-        audio().channels.resume(instance->channel);
+    if (AudioInstance* instance = findInstance(audioId)) {
+        instance->pausedWhileDecoding = false;
+        if (instance->hasChannel())
+            audio().channels.resume(instance->channel);
+    }
 }
 
 void AudioEngine::stop(int audioId)
@@ -169,14 +273,14 @@ void AudioEngine::stop(int audioId)
 
 void AudioEngine::pauseAll()
 {
-    for (const auto& [id, instance] : audio().instances)
-        audio().channels.pause(instance.channel);
+    for (const auto& entry : audio().instances)
+        pause(entry.first);
 }
 
 void AudioEngine::resumeAll()
 {
-    for (const auto& [id, instance] : audio().instances)
-        audio().channels.resume(instance.channel);
+    for (const auto& entry : audio().instances)
+        resume(entry.first);
 }
 
 void AudioEngine::stopAll() { audio().stopAll(); }
@@ -186,6 +290,8 @@ AudioState AudioEngine::getState(int audioId)
     const AudioInstance* instance = findInstance(audioId);
     if (!instance)
         return AudioState::ERROR;
+    if (instance->decoding)
+        return instance->pausedWhileDecoding ? AudioState::PAUSED : AudioState::INITIALIZING;
     const auto& channels = audio().channels;
     if (channels.isPaused(instance->channel))
         return AudioState::PAUSED;
@@ -199,7 +305,8 @@ void AudioEngine::setVolume(int audioId, float volume)
 {
     if (AudioInstance* instance = findInstance(audioId)) {
         instance->volume = clampVolume(volume);
-        audio().channels.setVolume(instance->channel, instance->volume);
+        if (instance->hasChannel())
+            audio().channels.setVolume(instance->channel, instance->volume);
     }
 }
 
@@ -218,7 +325,7 @@ void AudioEngine::setLoop(int audioId, bool loop)
     auto& channels = audio().channels;
     // A one-shot sound switched to looping starts again when it ends (see onSoundEnded); the mixer
     // cannot change the loop count of a playing chunk, so a looping one is halted at its pass end.
-    if (!instance->startedLooping || !channels.isActive(instance->channel))
+    if (!instance->hasChannel() || !instance->startedLooping || !channels.isActive(instance->channel))
         return;
     if (loop) {
         channels.expireAfter(instance->channel, -1);
@@ -237,14 +344,22 @@ bool AudioEngine::isLoop(int audioId)
 float AudioEngine::getDuration(int audioId)
 {
     const AudioInstance* instance = findInstance(audioId);
-    return instance ? static_cast<float>(audio().channels.durationOf(instance->chunk)) : TIME_UNKNOWN;
+    if (!instance || !instance->chunk)
+        return TIME_UNKNOWN;
+    return static_cast<float>(audio().channels.durationOf(instance->chunk));
 }
 
 float AudioEngine::getCurrentTime(int audioId)
 {
     const AudioInstance* instance = findInstance(audioId);
-    return instance ? static_cast<float>(secondsIntoPass(*instance)) : TIME_UNKNOWN;
+    if (!instance)
+        return TIME_UNKNOWN;
+    return instance->hasChannel() ? static_cast<float>(secondsIntoPass(*instance)) : 0.0f;
 }
+
+void AudioEngine::setDecodeOnLoaderThreads(bool enabled) { audio().decodeOnLoaderThreads = enabled; }
+
+bool AudioEngine::isDecodeOnLoaderThreads() { return audio().decodeOnLoaderThreads; }
 
 void AudioEngine::setMaxAudioInstance(int maxInstances)
 {
@@ -256,8 +371,10 @@ int AudioEngine::getMaxAudioInstance() { return audio().maxInstances; }
 int AudioEngine::getPlayingAudioCount()
 {
     const auto& state = audio();
-    return static_cast<int>(std::count_if(state.instances.begin(), state.instances.end(),
-        [&](const auto& entry) { return state.channels.isActive(entry.second.channel); }));
+    // Sounds waiting for their decode count: they will play.
+    return static_cast<int>(std::count_if(state.instances.begin(), state.instances.end(), [&](const auto& entry) {
+        return entry.second.decoding || state.channels.isActive(entry.second.channel);
+    }));
 }
 
 void AudioEngine::setFinishCallback(int audioId, FinishCallback callback)
@@ -284,12 +401,14 @@ void AudioEngine::uncache(const std::string& filePath)
             stopInstance(it);
         it = next;
     }
+    state.decoding.erase(cacheKey);  // a decode still running is not cached
     state.cache.drop(cacheKey);
 }
 
 void AudioEngine::uncacheAll()
 {
     audio().stopAll();
+    audio().decoding.clear();
     audio().cache.dropAll();
 }
 

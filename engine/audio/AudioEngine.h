@@ -3,7 +3,8 @@
 // and an end-of-sound callback delivered on the main thread.
 //
 // Music and effects are the same to the mixer: every file (WAV, OGG or MP3) is decoded whole into
-// a cache entry keyed by its path, and every playing sound owns one mixer channel. So any number
+// a cache entry keyed by its path (within play, or on a loader thread when that is switched on),
+// and every playing sound owns one mixer channel. So any number
 // of sounds may overlap, and each gets the same pause, volume, position and end handling. A long
 // music track costs its decoded size (about 10 MB a minute) until `uncache` drops it. The device
 // opens on first use and closes with `end`. Main thread only.
@@ -13,8 +14,9 @@
 
 namespace engine {
 
-// INITIALIZING is part of the state set scripts see; files decode within play, so a sound is
-// PLAYING as soon as it has an id.
+// INITIALIZING: with decoding on the loader threads, the sound has its id and waits for its file
+// to be decoded; it starts at the first frame after the decode (a cached file starts within play,
+// PLAYING at once).
 enum class AudioState { ERROR = -1, INITIALIZING, PLAYING, PAUSED };
 
 class AudioEngine {
@@ -27,6 +29,10 @@ public:
 
     // Starts the file; its id (ids start at 1 and are never reused), or INVALID_AUDIO_ID when the
     // file cannot be read or decoded or the instance limit is reached. Volume is 0.0 to 1.0.
+    // With decoding on the loader threads, a file not yet cached is decoded there and plays when
+    // ready: only a missing file is refused at once; pausing, volume and looping set meanwhile
+    // apply when it starts, and a file that cannot be decoded ends the sound (ERROR, logged)
+    // without a finish callback, since it never played.
     static int play(const std::string& filePath, bool loop = false, float volume = 1.0f);
 
     // Operations on an id the engine no longer knows (ended, stopped, never given) are ignored.
@@ -50,7 +56,11 @@ public:
     static float getDuration(int audioId);
     static float getCurrentTime(int audioId);
 
-    // How many sounds may play (or be paused) at once, from 1 to 256.
+    // Off by default: the sound managers rely on a sound playing (or being refused) on return.
+    static void setDecodeOnLoaderThreads(bool enabled);
+    static bool isDecodeOnLoaderThreads();
+
+    // How many sounds may play (or be paused, or wait for their decode) at once, from 1 to 256.
     static void setMaxAudioInstance(int maxInstances);
     static int getMaxAudioInstance();
     static int getPlayingAudioCount();
@@ -58,7 +68,7 @@ public:
     // Called once, on the main thread, when the sound plays to its end.
     static void setFinishCallback(int audioId, FinishCallback callback);
 
-    // Decodes the file into the cache without playing it.
+    // Decodes the file into the cache now, without playing it (so its plays start at once).
     static bool preload(const std::string& filePath);
     // Stops every sound of the file (without finish callbacks) and frees its decoded data.
     static void uncache(const std::string& filePath);

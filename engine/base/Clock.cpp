@@ -18,6 +18,14 @@ int64_t Clock::nowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+int64_t Clock::steadyMicros()
+{
+    if (g_manual.load(std::memory_order_acquire))
+        return g_manualMs.load(std::memory_order_acquire) * 1000;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void Clock::useManual(int64_t startMs)
 {
     g_manualMs.store(startMs, std::memory_order_release);

@@ -11,6 +11,9 @@ public:
     static int64_t nowMs();
     // Seconds since the Unix epoch (time of day), from the same source.
     static int64_t nowSeconds() { return nowMs() / 1000; }
+    // Microseconds of a steady clock for measuring short spans (per-frame budgets); the manual
+    // time in microseconds while the manual clock is on.
+    static int64_t steadyMicros();
 
     static void useManual(int64_t startMs);
     static void advanceMs(int64_t ms);

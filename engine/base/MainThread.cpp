@@ -11,6 +11,7 @@ std::mutex g_queueMutex;
 std::vector<std::function<void()>> g_queue;
 std::thread::id g_mainThread;
 bool g_mainThreadKnown = false;
+uint64_t g_drains = 0;  // main thread only
 }
 
 void runOnMainThread(std::function<void()> function)
@@ -19,10 +20,13 @@ void runOnMainThread(std::function<void()> function)
     g_queue.push_back(std::move(function));
 }
 
+uint64_t mainThreadDrainCount() { return g_drains; }
+
 size_t drainMainThreadQueue()
 {
     if (!g_mainThreadKnown)
         markMainThread();
+    ++g_drains;
     std::vector<std::function<void()>> running;
     {
         std::lock_guard lock(g_queueMutex);

@@ -4,6 +4,8 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Shaders.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace engine {
@@ -12,13 +14,13 @@ namespace {
 
 GLProgramCache* g_cache = nullptr;
 
-using Source = std::string (*)();
 using Role = GLProgram::BatchRole;
 
 struct BuiltInProgram {
     const char* name;
-    Source vertex;
-    Source fragment;
+    std::string (*vertex)();
+    // Batch programs are made for a number of texture slots; the others ignore it.
+    std::string (*fragment)(int slots);
     Role role = Role::Single;
 };
 
@@ -28,25 +30,32 @@ std::string fixed()
     return *text;
 }
 
-int slots() { return Renderer::getTextureSlotCount(); }
+template <const char* const* text>
+std::string fixedFragment(int)
+{
+    return *text;
+}
 
 const BuiltInProgram kBuiltIns[] = {
     {GLProgram::SHADER_POSITION_TEXTURE_COLOR, fixed<&shaders::positionTextureColorVert>,
-     fixed<&shaders::positionTextureColorFrag>},
-    {GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV, [] { return shaders::batchVert(false); },
-     [] { return shaders::batchFrag(slots()); }, Role::Sprite},
+     fixedFragment<&shaders::positionTextureColorFrag>},
+    {GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV, [] { return shaders::batchVert(false); }, shaders::batchFrag,
+     Role::Sprite},
     {GLProgram::SHADER_POSITION_TEXTURE_COLOR_TINTED, [] { return shaders::batchVert(true); },
-     [] { return shaders::tintedBatchFrag(slots()); }, Role::TintedSprite},
+     shaders::tintedBatchFrag, Role::TintedSprite},
     {GLProgram::SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST, [] { return shaders::batchVert(false); },
-     [] { return shaders::alphaTestBatchFrag(slots()); }, Role::TintedSprite},
-    {GLProgram::SHADER_POSITION_COLOR, fixed<&shaders::positionColorVert>, fixed<&shaders::positionColorFrag>},
+     shaders::alphaTestBatchFrag, Role::TintedSprite},
+    {GLProgram::SHADER_POSITION_COLOR, fixed<&shaders::positionColorVert>, fixedFragment<&shaders::positionColorFrag>},
     {GLProgram::SHADER_POSITION_TEXTURE_GREY, fixed<&shaders::positionTextureColorNoModelViewVert>,
-     fixed<&shaders::positionTextureGreyFrag>},
+     fixedFragment<&shaders::positionTextureGreyFrag>},
     {GLProgram::SHADER_DISTANCE_FIELD_GLOW, fixed<&shaders::positionTextureColorNoModelViewVert>,
-     fixed<&shaders::distanceFieldGlowFrag>},
+     fixedFragment<&shaders::distanceFieldGlowFrag>},
     {GLProgram::SHADER_POSITION_TEXTURE_UV_FIX, fixed<&shaders::positionTextureColorNoModelViewVert>,
-     fixed<&shaders::positionTextureUVFixFrag>},
+     fixedFragment<&shaders::positionTextureUVFixFrag>},
 };
+
+// The cache names of a batch program's variants: "<name>/<slots>".
+constexpr char kVariantSeparator = '/';
 
 } // namespace
 
@@ -72,19 +81,33 @@ GLProgram* GLProgramCache::getGLProgram(const std::string& name)
     return buildBuiltIn(name);
 }
 
+GLProgram* GLProgramCache::getBatchVariant(const char* name, int textureCount)
+{
+    int slots = 1;
+    while (slots < textureCount && slots < Renderer::getTextureSlotCount())
+        slots *= 2;
+    slots = std::min(slots, Renderer::getTextureSlotCount());
+    return getGLProgram(std::string(name) + kVariantSeparator + std::to_string(slots));
+}
+
 GLProgram* GLProgramCache::buildBuiltIn(const std::string& name)
 {
+    const size_t separator = name.find(kVariantSeparator);
+    const std::string base = name.substr(0, separator);
+    const int slots = separator == std::string::npos ? Renderer::getTextureSlotCount()
+                                                     : std::atoi(name.c_str() + separator + 1);
     for (const auto& builtIn : kBuiltIns) {
-        if (name != builtIn.name)
+        if (base != builtIn.name || (separator != std::string::npos && builtIn.role == Role::Single) || slots < 1 ||
+            slots > Renderer::getTextureSlotCount())
             continue;
         GLProgram* program =
-            GLProgram::createWithByteArrays(builtIn.vertex().c_str(), builtIn.fragment().c_str());
+            GLProgram::createWithByteArrays(builtIn.vertex().c_str(), builtIn.fragment(slots).c_str());
         if (!program) {
             log("<GLProgramCache> cannot build the program %s", name.c_str());
             return nullptr;
         }
         if (builtIn.role != Role::Single)
-            program->setBatchRole(builtIn.role, slots());
+            program->setBatchRole(builtIn.role, slots);
         _programs[name] = program;
         return program;
     }
@@ -117,8 +140,13 @@ void GLProgramCache::addGLProgram(GLProgram* program, const std::string& name)
 
 void GLProgramCache::loadDefaultGLPrograms()
 {
-    for (const auto& builtIn : kBuiltIns)
+    for (const auto& builtIn : kBuiltIns) {
         getGLProgram(builtIn.name);
+        if (builtIn.role == Role::Single)
+            continue;
+        for (int count = 1; count <= Renderer::getTextureSlotCount(); count *= 2)
+            getBatchVariant(builtIn.name, count);
+    }
 }
 
 bool GLProgramCache::reloadDefaultGLPrograms()

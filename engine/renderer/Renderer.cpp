@@ -52,6 +52,7 @@ struct Renderer::DrawState {
 namespace {
 
 constexpr const char* kAlphaThresholdUniform = "u_alphaValue";
+static_assert(Renderer::MAX_TEXTURE_SLOTS <= 1 << 4, "variants are kept for 1, 2, 4, 8 and 16 slots");
 
 void transformInto(const V3F_C4B_T2F& v, const Mat4& m, BatchVertex& o, uint8_t slot)
 {
@@ -185,12 +186,20 @@ GLProgramState* Renderer::tintedState()
     return _tintedState.get();
 }
 
-GLProgramState* Renderer::alphaTestState()
+const GLProgram* Renderer::variantFor(const Batch& batch, bool alphaTest)
 {
-    if (!_alphaTestState)
-        _alphaTestState =
-            GLProgramCache::getInstance()->getSharedState(GLProgram::SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST);
-    return _alphaTestState.get();
+    static const char* const families[] = {GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MV,
+                                           GLProgram::SHADER_POSITION_TEXTURE_COLOR_TINTED,
+                                           GLProgram::SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST};
+    const size_t family = alphaTest ? 2 : batch.tinted ? 1 : 0;
+    size_t size = 0;
+    while ((1 << size) < batch.textureCount)
+        ++size;
+    RefPtr<GLProgram>& variant = _variants[family][size];
+    if (!variant)
+        variant = GLProgramCache::getInstance()->getBatchVariant(families[family], batch.textureCount);
+    // The full program when a variant cannot be built.
+    return variant ? variant.get() : batch.programState->getGLProgram();
 }
 
 void Renderer::convertToTinted(Batch& batch)
@@ -603,7 +612,10 @@ void Renderer::executeQueue(size_t queueIndex, DrawState& state)
             if (state.stencilBits < 0)
                 glGetIntegerv(GL_STENCIL_BITS, &state.stencilBits);
             if (state.stencilDepth >= std::min(int(state.stencilBits), DrawState::MAX_STENCILS)) {
-                log("<Renderer> no stencil bit left for a clipping mask: drawn unclipped");
+                // Once: a target without a stencil buffer would say it every frame.
+                if (!_stencilShortageLogged)
+                    log("<Renderer> no stencil bit left for a clipping mask: drawn unclipped");
+                _stencilShortageLogged = true;
                 ++state.ignoredStencils;
             } else {
                 state.stencilInverted[state.stencilDepth] = item.inverted;
@@ -662,13 +674,18 @@ void Renderer::drawBatch(const Batch& batch, DrawState&)
     if (batch.indexCount == 0)
         return;
     glBlendFunc(batch.blendFunc.src, batch.blendFunc.dst);
-    const bool alphaTest = batch.alphaThreshold < 1 && spriteLike(*batch.programState) && alphaTestState();
-    GLProgramState* state = alphaTest ? alphaTestState() : batch.programState.get();
+    const GLProgramState& state = *batch.programState;
+    const bool alphaTest = batch.alphaThreshold < 1 && spriteLike(state);
     // Quads are already in world space: the model-view part of the built-in matrices is identity.
-    state->apply(_projection, Mat4::identity());
-    if (alphaTest) {
-        const GLProgram* program = state->getGLProgram();
-        program->setUniformLocationWith1f(program->getUniformLocation(kAlphaThresholdUniform), batch.alphaThreshold);
+    if (alphaTest || (spriteLike(state) && state.getUniformCount() == 0)) {
+        const GLProgram* program = variantFor(batch, alphaTest);
+        program->use();
+        program->setUniformsForBuiltins(_projection, Mat4::identity());
+        if (alphaTest)
+            program->setUniformLocationWith1f(program->getUniformLocation(kAlphaThresholdUniform),
+                                              batch.alphaThreshold);
+    } else {
+        batch.programState->apply(_projection, Mat4::identity());
     }
     for (int i = batch.textureCount - 1; i >= 0; --i) {
         const Texture2D* texture = _batchTextures[batch.firstTexture + size_t(i)].get();

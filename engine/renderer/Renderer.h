@@ -136,7 +136,8 @@ private:
     void bindBatchBuffers(const Batch& batch);
     void resetQueues();
     GLProgramState* tintedState();
-    GLProgramState* alphaTestState();
+    // The batch program made for as few texture slots as the batch uses.
+    const GLProgram* variantFor(const Batch& batch, bool alphaTest);
 
     std::vector<Queue> _queues;
     size_t _usedQueues = 1;
@@ -149,7 +150,8 @@ private:
     std::vector<TintedBatchVertex> _tintedVertices;
     std::vector<uint16_t> _indices;
     RefPtr<GLProgramState> _tintedState;
-    RefPtr<GLProgramState> _alphaTestState;
+    // Per family (plain, tinted, alpha test) and slot count 1, 2, 4, 8, 16.
+    RefPtr<GLProgram> _variants[3][5];
     Mat4 _projection;
     Mat4 _screenProjection;
     GLuint _plainBuffer = 0;
@@ -157,6 +159,7 @@ private:
     GLuint _indexBuffer = 0;
     bool _inFrame = false;
     bool _rendering = false;
+    bool _stencilShortageLogged = false;
     size_t _drawCalls = 0;
     size_t _drawnQuads = 0;
     size_t _drawnTriangles = 0;

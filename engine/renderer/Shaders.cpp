@@ -137,47 +137,21 @@ varying float v_texSlot;
 
 const char* const tintVaryings = R"(
 varying vec4 v_addColor;
-varying vec3 v_hsl;
+varying vec3 v_hueRow;
+varying vec2 v_saturationLightness;
 )";
 
-const char* const hslFunctions = R"(
-vec3 rgbToHsl(vec3 c)
-{
-    float high = max(max(c.r, c.g), c.b);
-    float low = min(min(c.r, c.g), c.b);
-    float l = (high + low) * 0.5;
-    float d = high - low;
-    if (d < 0.00001)
-        return vec3(0.0, 0.0, l);
-    float s = l > 0.5 ? d / (2.0 - high - low) : d / (high + low);
-    float h;
-    if (high == c.r)
-        h = (c.g - c.b) / d + (c.g < c.b ? 6.0 : 0.0);
-    else if (high == c.g)
-        h = (c.b - c.r) / d + 2.0;
-    else
-        h = (c.r - c.g) / d + 4.0;
-    return vec3(h / 6.0, s, l);
-}
-float hueToRgb(float p, float q, float t)
-{
-    t = fract(t);
-    if (t < 1.0 / 6.0)
-        return p + (q - p) * 6.0 * t;
-    if (t < 0.5)
-        return q;
-    if (t < 2.0 / 3.0)
-        return p + (q - p) * (2.0 / 3.0 - t) * 6.0;
-    return p;
-}
-vec3 hslToRgb(vec3 hsl)
-{
-    if (hsl.y <= 0.0)
-        return vec3(hsl.z);
-    float q = hsl.z < 0.5 ? hsl.z * (1.0 + hsl.y) : hsl.z + hsl.y - hsl.z * hsl.y;
-    float p = 2.0 * hsl.z - q;
-    return vec3(hueToRgb(p, q, hsl.x + 1.0 / 3.0), hueToRgb(p, q, hsl.x), hueToRgb(p, q, hsl.x - 1.0 / 3.0));
-}
+// The hue shift turns the colour about the grey axis: a rotation whose matrix has the rows
+// (a, b, d), (d, a, b), (b, d, a), worked out once per vertex. Linear, so it applies to
+// premultiplied colours as they are; 0 degrees is the identity.
+const char* const tintVertex = R"(
+    float angle = radians(a_hsl.x);
+    float c = cos(angle);
+    float third = (1.0 - c) / 3.0;
+    float turn = sin(angle) * 0.57735027;
+    v_hueRow = vec3(c + third, third - turn, third + turn);
+    v_saturationLightness = a_hsl.yz;
+    v_addColor = a_addColor;
 )";
 
 } // namespace
@@ -203,7 +177,7 @@ void main()
     v_texSlot = a_texSlot;
 )";
     if (tinted)
-        source += "    v_addColor = a_addColor;\n    v_hsl = a_hsl;\n";
+        source += tintVertex;
     return source + "}\n";
 }
 
@@ -219,21 +193,22 @@ void main()
 
 std::string tintedBatchFrag(int slots)
 {
-    // The additive colour's alpha says whether colours are premultiplied: then HSL works on the
-    // colour divided by alpha, and the added colour is scaled by the coverage and kept within it.
-    return std::string(batchVaryings) + tintVaryings + fetchFunction(slots) + hslFunctions + R"(
+    // The additive colour's alpha says whether colours are premultiplied (white is then the
+    // coverage). Saturation moves the colour away from or towards its grey (the lightness of
+    // the colour, halfway between its largest and smallest channel); lightness moves it towards
+    // white or black. All neutral values leave the colour as it is, without branching.
+    return std::string(batchVaryings) + tintVaryings + fetchFunction(slots) + R"(
 void main()
 {
     vec4 c = v_color * fetchTexture(v_texSlot, v_texCoord);
-    float cover = v_addColor.a > 0.5 ? c.a : 1.0;
-    if (v_hsl != vec3(0.0) && c.a > 0.0) {
-        vec3 hsl = rgbToHsl(c.rgb / cover);
-        hsl.x = fract(hsl.x + v_hsl.x / 360.0);
-        hsl.yz = clamp(hsl.yz + v_hsl.yz, 0.0, 1.0);
-        c.rgb = hslToRgb(hsl) * cover;
-    }
-    c.rgb = min(c.rgb + v_addColor.rgb * cover, vec3(cover));
-    gl_FragColor = c;
+    float white = v_addColor.a > 0.5 ? c.a : 1.0;
+    vec3 h = v_hueRow;
+    vec3 rgb = vec3(dot(c.rgb, h), dot(c.rgb, h.zxy), dot(c.rgb, h.yzx));
+    float grey = (max(max(rgb.r, rgb.g), rgb.b) + min(min(rgb.r, rgb.g), rgb.b)) * 0.5;
+    rgb = clamp(mix(vec3(grey), rgb, 1.0 + v_saturationLightness.x), 0.0, white);
+    float l = v_saturationLightness.y;
+    rgb = l < 0.0 ? rgb * (1.0 + l) : mix(rgb, vec3(white), l);
+    gl_FragColor = vec4(min(rgb + v_addColor.rgb * white, vec3(white)), c.a);
 }
 )";
 }

@@ -266,6 +266,24 @@ constexpr PVRv3Format kPVRv3Formats[] = {
 
 } // namespace
 
+void premultiplyRGBA(uint8_t* rgba, size_t bytes)
+{
+    for (size_t i = 0; i + 3 < bytes; i += 4) {
+        const unsigned a = rgba[i + 3];
+        rgba[i] = uint8_t((rgba[i] * a + 127) / 255);
+        rgba[i + 1] = uint8_t((rgba[i + 1] * a + 127) / 255);
+        rgba[i + 2] = uint8_t((rgba[i + 2] * a + 127) / 255);
+    }
+}
+
+void Image::premultiplyAlpha()
+{
+    if (_format != PixelFormat::RGBA8888 || _premultipliedAlpha)
+        return;
+    premultiplyRGBA(_data.data(), _data.size());
+    _premultipliedAlpha = true;
+}
+
 void Image::setPVRImagesHavePremultipliedAlpha(bool premultiplied) { g_pvrPremultiplied = premultiplied; }
 
 Image::Format Image::detectFormat(const uint8_t* data, size_t length)

@@ -10,6 +10,9 @@
 
 namespace engine {
 
+// RGBA pixels multiplied by their alpha, rounded.
+void premultiplyRGBA(uint8_t* rgba, size_t bytes);
+
 class Image : public Ref {
 public:
     enum class Format { PNG, JPG, PVR, PVR_CCZ, RAW, UNKNOWN };
@@ -36,6 +39,9 @@ public:
     PixelFormat getPixelFormat() const { return _format; }
     bool hasPremultipliedAlpha() const { return _premultipliedAlpha; }
     bool hasAlpha() const;
+    // RGBA8888 colours multiplied by their alpha, in place (loader threads do it, so the main
+    // thread only uploads); other formats and premultiplied images stay as they are.
+    void premultiplyAlpha();
     const std::vector<uint8_t>& getData() const { return _data; }
     std::vector<uint8_t>& data() { return _data; }
     const std::string& getFilePath() const { return _filePath; }

@@ -31,14 +31,8 @@ GLFormat glFormatOf(PixelFormat format)
 
 std::vector<uint8_t> premultiplied(const std::vector<uint8_t>& rgba)
 {
-    std::vector<uint8_t> out(rgba.size());
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        const unsigned a = rgba[i + 3];
-        out[i] = uint8_t((rgba[i] * a + 127) / 255);
-        out[i + 1] = uint8_t((rgba[i + 1] * a + 127) / 255);
-        out[i + 2] = uint8_t((rgba[i + 2] * a + 127) / 255);
-        out[i + 3] = uint8_t(a);
-    }
+    std::vector<uint8_t> out(rgba);
+    premultiplyRGBA(out.data(), out.size());
     return out;
 }
 

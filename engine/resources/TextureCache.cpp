@@ -1,10 +1,13 @@
 #include "engine/resources/TextureCache.h"
 
+#include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/Image.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace engine {
@@ -41,16 +44,15 @@ void TextureCache::destroyInstance()
 
 TextureCache::TextureCache() : _generation(++g_generations) {}
 
+struct TextureCache::Result {
+    std::atomic<bool> ready{false};
+    std::shared_ptr<Image> image;  // null: nothing to load, or the load failed
+};
+
 TextureCache::~TextureCache()
 {
-    {
-        std::lock_guard lock(_queueMutex);
-        _quit = true;
-        _queue.clear();
-    }
-    _queueReady.notify_all();
-    if (_loader.joinable())
-        _loader.join();
+    _loaders.cancelAndWait();
+    _requests.clear();
     _pending.clear();
     removeAllTextures();
 }
@@ -104,56 +106,80 @@ void TextureCache::addImageAsync(const std::string& path, Callback callback)
     auto [entry, isNew] = _pending.try_emplace(key);
     if (callback)
         entry->second.push_back(std::move(callback));
-    if (!isNew)
-        return;
-    if (full.empty() || _textures.count(key)) {
-        // Nothing to read: answer at the next drain like any other completion.
-        const unsigned generation = _generation;
-        runOnMainThread([generation, key] { deliver(generation, key, nullptr); });
-        return;
-    }
-    startLoaderThread();
-    {
-        std::lock_guard lock(_queueMutex);
-        _queue.push_back(key);
-    }
-    _queueReady.notify_one();
+    if (isNew)
+        request(key, !full.empty() && !_textures.count(key));
 }
 
-void TextureCache::startLoaderThread()
+void TextureCache::request(const std::string& key, bool needsLoading)
 {
-    if (!_loader.joinable())
-        _loader = std::thread([this] { loaderLoop(); });
-}
-
-void TextureCache::loaderLoop()
-{
-    for (;;) {
-        std::string key;
-        {
-            std::unique_lock lock(_queueMutex);
-            _queueReady.wait(lock, [this] { return _quit || !_queue.empty(); });
-            if (_quit)
-                return;
-            key = std::move(_queue.front());
-            _queue.pop_front();
-        }
+    auto result = std::make_shared<Result>();
+    _requests.push_back(Request{key, result});
+    if (!needsLoading) {
+        // Nothing to read: answered at the next drain, in its place among the others.
+        result->ready = true;
+        scheduleHandOver();
+        return;
+    }
+    const unsigned generation = _generation;
+    _loaders.submit([key, result, generation] {
         auto* image = new Image();
-        if (!image->initWithImageFile(key)) {
+        if (image->initWithImageFile(key)) {
+            image->premultiplyAlpha();
+        } else {
             image->release();
             image = nullptr;
         }
-        std::shared_ptr<Image> decoded = shareImage(image);
-        const unsigned generation = _generation;
-        runOnMainThread([generation, key, decoded] { deliver(generation, key, decoded); });
-    }
+        result->image = shareImage(image);
+        result->ready.store(true, std::memory_order_release);
+        runOnMainThread([generation] { handOverFor(generation); });
+    });
 }
 
-void TextureCache::deliver(unsigned generation, const std::string& key, const std::shared_ptr<Image>& image)
+size_t TextureCache::getReadyLoadCount() const
+{
+    return size_t(std::count_if(_requests.begin(), _requests.end(), [](const Request& request) {
+        return request.result->ready.load(std::memory_order_acquire);
+    }));
+}
+
+void TextureCache::scheduleHandOver()
+{
+    if (_handOverScheduled)
+        return;
+    _handOverScheduled = true;
+    const unsigned generation = _generation;
+    runOnMainThread([generation] { handOverFor(generation); });
+}
+
+void TextureCache::handOverFor(unsigned generation)
 {
     // A completion queued by a cache that has since been destroyed belongs to nobody.
     if (g_cache && g_cache->_generation == generation)
-        g_cache->finishAsync(key, image);
+        g_cache->handOver();
+}
+
+void TextureCache::handOver()
+{
+    _handOverScheduled = false;
+    if (_budgetFrame != mainThreadDrainCount()) {
+        _budgetFrame = mainThreadDrainCount();
+        _budgetSpentMicros = 0;
+        _handedThisFrame = 0;
+    }
+    const auto budgetMicros = int64_t(_handOverBudgetMs * 1000);
+    while (!_requests.empty() && _requests.front().result->ready.load(std::memory_order_acquire)) {
+        if (_handedThisFrame > 0 && _budgetSpentMicros >= budgetMicros) {
+            // Spent for this frame: the rest goes at the next drain.
+            scheduleHandOver();
+            return;
+        }
+        const int64_t start = Clock::steadyMicros();
+        const Request request = std::move(_requests.front());
+        _requests.pop_front();
+        finishAsync(request.key, request.result->image);
+        _budgetSpentMicros += Clock::steadyMicros() - start;
+        ++_handedThisFrame;
+    }
 }
 
 void TextureCache::finishAsync(const std::string& key, const std::shared_ptr<Image>& image)

@@ -105,3 +105,19 @@ TEST_F(EngineModuleTest, RemovedNodeCannotBeReachedAgain)
     EXPECT_NE(global("err").find("invalid 'cobj' in function 'lua_engine_Node_getName'"), std::string::npos)
         << global("err");
 }
+
+TEST_F(EngineModuleTest, ScriptsSetAndClearTheSpriteLooks)
+{
+    run(R"(
+      local sprite = engine.Sprite:create()
+      sprite:setAdditiveColor(110 / 255, 100 / 255, 100 / 255)
+      sprite:setHSL(120, 0, 0)
+      local set = tostring(sprite:hasAdditiveColor()) .. " " .. tostring(sprite:hasHSL())
+      sprite:clearAdditiveColor()
+      sprite:clearHSL()
+      sprite:setBlendFunc(770, 1)
+      sprite:resetBlendFunc()
+      result = set .. " " .. tostring(sprite:hasAdditiveColor()) .. " " .. tostring(sprite:hasHSL())
+    )");
+    EXPECT_EQ(global("result"), "true true false false");
+}

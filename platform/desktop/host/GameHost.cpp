@@ -2,15 +2,13 @@
 
 #include "FrameWork/FW_FrameWork/CAppFrameWork.h"
 #include "FrameWork/FW_FrameWork/CGameApp.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/director/EngineSingletons.h"
 #include "engine/events/TouchInput.h"
 #include "engine/platform/GLView.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/resources/FileUtils.h"
-#include "engine/resources/AnimationCache.h"
-#include "engine/resources/SpriteFrameCache.h"
-#include "engine/resources/TextureCache.h"
 #include "platform/desktop/host/device/DesktopDevice.h"
 
 #include <filesystem>
@@ -120,12 +118,7 @@ void runFrames(const Options& options, InputPump& input)
 void shutDown(std::unique_ptr<CAppFrameWork> framework)
 {
     framework.reset();
-    engine::AudioEngine::end();
-    engine::AnimationCache::destroyInstance();
-    engine::SpriteFrameCache::destroyInstance();
-    engine::TextureCache::destroyInstance();
-    engine::Director::destroyInstance();
-    engine::FileUtils::destroyInstance();
+    engine::shutDownEngine();
 }
 
 } // namespace
@@ -145,6 +138,7 @@ int runGame(const Options& options)
     auto* director = engine::Director::getInstance();
     director->setOpenGLView(view);
     view->release();
+    engine::GLProgramCache::getInstance()->loadDefaultGLPrograms();
 
     auto framework = std::make_unique<CAppFrameWork>();
     framework->InitApp(new CGameApp());

@@ -416,6 +416,110 @@ TEST_F(AudioEngineTest, UnplayableFilesGiveTheInvalidId)
     EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 0);
 }
 
+// With decoding on the loader threads.
+class AsyncAudioTest : public AudioEngineTest {
+protected:
+    void SetUp() override
+    {
+        AudioEngineTest::SetUp();
+        AudioEngine::setDecodeOnLoaderThreads(true);
+    }
+    void TearDown() override
+    {
+        AudioEngineTest::TearDown();
+        AudioEngine::setDecodeOnLoaderThreads(false);
+    }
+};
+
+TEST_F(AsyncAudioTest, AFileNotYetCachedIsDecodedOffTheMainThreadAndPlaysWhenReady)
+{
+    const std::string path = writeWav("tone.wav", {.seconds = 0.15});
+    const int id = AudioEngine::play(path, false, 0.25f);
+    ASSERT_GE(id, 1);
+    EXPECT_EQ(AudioEngine::getState(id), AudioState::INITIALIZING);
+    EXPECT_EQ(AudioEngine::getDuration(id), AudioEngine::TIME_UNKNOWN);
+    EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 1) << "waiting sounds count against the limit";
+    std::vector<Finish> finishes;
+    watchFinish(id, finishes);
+    ASSERT_TRUE(testsupport::drainUntil([&] { return AudioEngine::getState(id) == AudioState::PLAYING; }));
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(id), 0.25f);
+    EXPECT_NEAR(AudioEngine::getDuration(id), 0.15f, 0.001f);
+    ASSERT_TRUE(testsupport::drainUntil([&] { return !finishes.empty(); }));
+    EXPECT_EQ(finishes[0].thread, std::this_thread::get_id());
+
+    // Cached now: the next play starts within the call.
+    const int again = AudioEngine::play(path);
+    EXPECT_EQ(AudioEngine::getState(again), AudioState::PLAYING);
+}
+
+TEST_F(AsyncAudioTest, WhatIsAskedWhileTheDecodeRunsAppliesWhenTheSoundStarts)
+{
+    const std::string path = writeWav("tone.wav", {.seconds = 0.3});
+    const int paused = AudioEngine::play(path);
+    const int stopped = AudioEngine::play(path);  // the same file: decoded once for both
+    const int looping = AudioEngine::play(path);
+    AudioEngine::pause(paused);
+    EXPECT_EQ(AudioEngine::getState(paused), AudioState::PAUSED);
+    bool stoppedFinished = false;
+    AudioEngine::setFinishCallback(stopped, [&](int, const std::string&) { stoppedFinished = true; });
+    AudioEngine::stop(stopped);
+    AudioEngine::setLoop(looping, true);
+    AudioEngine::setVolume(looping, 0.5f);
+    ASSERT_TRUE(testsupport::drainUntil([&] { return AudioEngine::getState(looping) == AudioState::PLAYING; }));
+    EXPECT_EQ(AudioEngine::getState(paused), AudioState::PAUSED);
+    EXPECT_EQ(AudioEngine::getState(stopped), AudioState::ERROR);
+    EXPECT_TRUE(AudioEngine::isLoop(looping));
+    EXPECT_FLOAT_EQ(AudioEngine::getVolume(looping), 0.5f);
+    testsupport::drainFor(400ms);
+    EXPECT_EQ(AudioEngine::getState(looping), AudioState::PLAYING) << "still looping past its length";
+    EXPECT_EQ(AudioEngine::getState(paused), AudioState::PAUSED);
+    EXPECT_FALSE(stoppedFinished);
+}
+
+TEST_F(AsyncAudioTest, EndWhileADecodeRunsDropsItsSounds)
+{
+    const std::string path = writeWav("tone.wav", {.seconds = 0.1});
+    const int id = AudioEngine::play(path);
+    ASSERT_GE(id, 1);
+    AudioEngine::end();
+    testsupport::drainFor(50ms);
+    EXPECT_EQ(AudioEngine::getState(id), AudioState::ERROR);
+    EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 0);
+}
+
+TEST_F(AsyncAudioTest, MissingFilesAreRefusedAtOnceAndUndecodableOnesEndWithoutAFinish)
+{
+    const struct {
+        std::string path;
+        const char* logged;
+        bool refusedAtOnce;
+    } cases[] = {
+        {"", "empty path", true},
+        {dir.file("missing.wav").string(), "cannot read", true},
+        {dir.write("empty.wav", ""), "cannot read", false},
+        {dir.write("noise.ogg", std::string(4096, '\x5a')), "cannot decode", false},
+        {dir.write("tiny.wav", "not a sound"), "cannot decode", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        engine::LogCapture log;
+        const int id = AudioEngine::play(c.path);
+        if (c.refusedAtOnce) {
+            EXPECT_EQ(id, AudioEngine::INVALID_AUDIO_ID);
+        } else {
+            ASSERT_GE(id, 1);
+            bool finished = false;
+            AudioEngine::setFinishCallback(id, [&finished](int, const std::string&) { finished = true; });
+            EXPECT_EQ(AudioEngine::getState(id), AudioState::INITIALIZING);
+            ASSERT_TRUE(testsupport::drainUntil([id] { return AudioEngine::getState(id) == AudioState::ERROR; }));
+            testsupport::drainFor(20ms);
+            EXPECT_FALSE(finished);
+        }
+        EXPECT_TRUE(log.contains(c.logged));
+    }
+    EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 0);
+}
+
 TEST_F(AudioEngineTest, EndStopsEverythingAndTheNextPlayOpensTheDeviceAgain)
 {
     const std::string path = writeWav("tone.wav", {.seconds = 0.1});

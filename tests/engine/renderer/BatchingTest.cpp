@@ -346,6 +346,25 @@ TEST_F(BatchingTest, StencilClipWorksInsideARenderTextureWithAStencilBuffer)
     EXPECT_TRUE(colorNear(at(5, 5), kRed));
 }
 
+TEST_F(BatchingTest, AClipInARenderTextureWithoutStencilDrawsUnclippedAndSaysSoOnce)
+{
+    RefPtr<engine::RenderTexture> target = engine::RenderTexture::create(32, 32);
+    Sprite* mask = Sprite::createWithTexture(makeSolidTexture(8, 8, kWhite));
+    mask->setPosition(16, 16);
+    RefPtr<ClippingNode> clip = ClippingNode::create(mask);
+    clip->addChild(engine::LayerColor::create(kRed, 32, 32));
+    engine::LogCapture capture;
+    for (int i = 0; i < 3; ++i) {
+        target->beginWithClear(0, 0, 0, 1);
+        clip->visit();
+        target->end();
+    }
+    const auto pixels = target->readPixels();
+    EXPECT_TRUE(colorNear(Color4B{pixels[0], pixels[1], pixels[2], pixels[3]}, kRed)) << "the corner, outside the mask";
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_TRUE(capture.contains("no stencil bit left"));
+}
+
 TEST_F(BatchingTest, ScissorClipCutsToTheRegionAndNests)
 {
     ClippingRectangleNode* outer = ClippingRectangleNode::create(Rect(20, 20, 100, 100));

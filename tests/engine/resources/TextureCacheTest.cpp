@@ -1,5 +1,6 @@
 #include "ResourceFixtures.h"
 
+#include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/platform/GLView.h"
@@ -11,7 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 using engine::Texture2D;
 using engine::TextureCache;
@@ -219,4 +222,75 @@ TEST_F(TextureCacheTest, RemovalRules)
     cache.addImage("a.png");
     cache.removeAllTextures();
     EXPECT_EQ(cache.getTextureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, ABurstOfFinishedLoadsIsHandedOverWithinTheFrameBudgetInRequestOrder)
+{
+    // Every hand-over costs 3 ms of the manual clock; a budget of 8 ms takes three per frame.
+    engine::ManualClockScope clock;
+    cache.setHandOverBudget(8);
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i)
+        names.push_back(dir.write("art/burst/" + std::to_string(i) + ".png", resfixtures::rgbaPNG2x2()));
+    std::vector<std::string> order;
+    for (const std::string& name : names)
+        cache.addImageAsync(name, [&order, name](Texture2D* texture) {
+            ASSERT_NE(texture, nullptr);
+            order.push_back(name);
+            engine::Clock::advanceMs(3);
+        });
+    for (int i = 0; i < 5000 && cache.getReadyLoadCount() < names.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(cache.getReadyLoadCount(), names.size());
+
+    std::vector<size_t> perFrame;
+    for (size_t before = 0; order.size() < names.size() && perFrame.size() < 10; before = order.size()) {
+        engine::drainMainThreadQueue();
+        perFrame.push_back(order.size() - before);
+    }
+    EXPECT_EQ(perFrame, (std::vector<size_t>{3, 3, 3, 1}));
+    EXPECT_EQ(order, names);
+    EXPECT_EQ(cache.getWaitingLoadCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, ALoadLargerThanTheBudgetStillGoesAndLaterOnesWaitForTheFirst)
+{
+    // The first picture takes far longer to decode than the small ones behind it; each hand-over
+    // costs more than the whole budget.
+    resfixtures::PngLayout large;
+    large.width = large.height = 1024;
+    large.rows.assign(size_t(1024) * 1024 * 4, 200);
+    dir.write("art/large.png", resfixtures::encodePNG(large));
+    engine::ManualClockScope clock;
+    cache.setHandOverBudget(1);
+    std::vector<std::string> order;
+    std::vector<uint64_t> frames;
+    const std::vector<std::string> names{"large.png", "pieces/1_1.png", "missing.png", "pieces/1_2.png"};
+    for (const std::string& name : names)
+        cache.addImageAsync(name, [&order, &frames, name](Texture2D*) {
+            order.push_back(name);
+            frames.push_back(engine::mainThreadDrainCount());
+            engine::Clock::advanceMs(5);
+        });
+    ASSERT_TRUE(drainUntil([&] { return order.size() == names.size(); }));
+    EXPECT_EQ(order, names);
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GT(frames[i], frames[i - 1]) << "one hand-over per frame once the budget is spent";
+}
+
+TEST_F(TextureCacheTest, AsynchronousLoadsArePremultipliedBeforeTheyReachTheMainThread)
+{
+    Texture2D* delivered = nullptr;
+    cache.addImageAsync("a.png", [&](Texture2D* texture) { delivered = texture; });
+    ASSERT_TRUE(drainUntil([&] { return delivered != nullptr; }));
+    EXPECT_TRUE(delivered->hasPremultipliedAlpha());
+
+    engine::Image image;
+    ASSERT_TRUE(image.initWithRawData(resfixtures::rgbaPixels2x2().data(), 16, 2, 2, engine::PixelFormat::RGBA8888));
+    const std::vector<uint8_t> expected{255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0, 2, 3, 5, 40};
+    image.premultiplyAlpha();
+    EXPECT_TRUE(image.hasPremultipliedAlpha());
+    EXPECT_EQ(image.getData(), expected);
+    image.premultiplyAlpha();  // once only
+    EXPECT_EQ(image.getData(), expected);
 }

@@ -41,6 +41,7 @@ function M.show()
   local player = hero(layer, c)
   require("assets.script.demo.effects").show(player)
   require("assets.script.demo.adveffects").show(player)
+  require("assets.script.demo.looks").show(layer, c)
 
   local frames = engine.Label:create("frame 0", "Arial", 18)
   frames:setAnchorPoint({x = 1, y = 1})
