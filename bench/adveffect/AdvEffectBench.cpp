@@ -57,13 +57,16 @@ struct Storage {
 
     Storage()
     {
-        folder = std::filesystem::temp_directory_path() / ("gc-bench-adveffect-" + std::to_string(std::random_device()()));
+        const std::string name = "gc-bench-adveffect-" + std::to_string(std::random_device()());
+        folder = std::filesystem::temp_directory_path() / name;
         const std::string assets = (folder / "assets").string() + "/";
         std::filesystem::create_directories(assets);
         CAssetsPackSetWriter writer(assets);
         const effectgen::Sheet sheet = effectgen::drawSheet(
             effectgen::effectName(kArt, 2), 8, 32, 32,
-            [](int frame, int x, int y) { return effectgen::Rgba{uint8_t(x * 8), uint8_t(y * 8), uint8_t(frame * 30), 255}; });
+            [](int frame, int x, int y) {
+                return effectgen::Rgba{uint8_t(x * 8), uint8_t(y * 8), uint8_t(frame * 30), 255};
+            });
         resfixtures::PngLayout layout;
         layout.width = sheet.width();
         layout.height = sheet.height();

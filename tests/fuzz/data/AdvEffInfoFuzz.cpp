@@ -13,4 +13,7 @@ struct AdvEffFile {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzzReadSaveRead<AdvEffFile>(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzzReadSaveRead<AdvEffFile>(data, size);
+}
