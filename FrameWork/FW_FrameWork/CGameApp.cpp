@@ -1,5 +1,7 @@
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 
+#include "FrameWork/FW_Effect/CAdvEffMgr.h"
+#include "FrameWork/FW_Effect/CParallaxDataMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_Effect/CSkeletonMgr.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
@@ -79,6 +81,7 @@ void CGameApp::UpdateFunc(float dt)
     CLoadMgr::getInstance()->Update();
     CSoundMgr::instance()->Update();
     CLuaErrorUtil::instance()->update();
+    CAdvEffMgr::getInstance()->Update(dt);
     CVoiceChatMgr::instance()->Update();
 }
 
@@ -106,10 +109,13 @@ namespace {
 const engine::SingletonEntry kAppSingletons[] = {
     {"SmartResolution", nullptr, [] { SmartResolution::purgeResolution(); }},
     {"CCharaMgr", nullptr, [] { CCharaMgr::getInstance()->Destroy(); }},
+    // Advanced effects end their nodes' simple effects, so they go first.
+    {"CAdvEffMgr", nullptr, [] { CAdvEffMgr::destroyInstance(); }},
     {"CSimpleEffMgr", nullptr, [] { CSimpleEffMgr::getInstance()->Destroy(); }},
     {"CGameMap", nullptr, [] { CGameMap::instance()->Destory(); }},
     {"CLoadMgr", nullptr, [] { CLoadMgr::getInstance()->Destroy(); }},
     {"CSoundMgr", nullptr, [] { CSoundMgr::instance()->Destroy(); }},
+    {"CParallaxDataMgr", nullptr, [] { CParallaxDataMgr::destroyInstance(); }},
     {"CLayerManager", nullptr, [] { CLayerManager::instance()->Destroy(); }},
     // The skeletal-animation factory, with its script glue.
     {"CSkeletonMgr", nullptr, [] { CSkeletonMgr::destroyInstance(); }},

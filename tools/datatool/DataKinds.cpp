@@ -9,7 +9,8 @@ const std::vector<const DataKind*>& dataKinds()
     static const std::vector<const DataKind*> kinds{&skillInfoKind(), &bevTreeInfoKind(), &dungeonInfoKind(),
                                                     &storyInfoKind(), &resLinkInfoKind(), &fpsInfoKind(),
                                                     &effInfoKind(),
-                                                    &blockInfoKind(), &tileExKind()};
+                                                    &blockInfoKind(), &tileExKind(),
+                                                    &advEffInfoKind(), &parallaxInfoKind()};
     return kinds;
 }
 

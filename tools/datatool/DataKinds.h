@@ -31,6 +31,8 @@ const DataKind& fpsInfoKind();
 const DataKind& effInfoKind();
 const DataKind& blockInfoKind();
 const DataKind& tileExKind();
+const DataKind& advEffInfoKind();
+const DataKind& parallaxInfoKind();
 
 const std::vector<const DataKind*>& dataKinds();
 // The kind of that name, or null.
