@@ -32,7 +32,7 @@ protected:
     {
         const std::vector<uint8_t> rgba = map().getRenderTexture()->readPixels();
         const size_t i = (size_t(CGameMap::kTargetHeight - 1 - y) * CGameMap::kTargetWidth + size_t(x)) * 4;
-        return engine::Color4B(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
+        return engine::Color4B{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
     }
     // Every piece of the window shows its own colour at its centre.
     void expectWindowShows(int col, int row)
@@ -297,8 +297,8 @@ TEST_F(GameMapPictureTest, TheOverlayColoursBlockedTilesOverThePicture)
     stepFrame();
     const engine::Color4B ground = pieceColour(0, 0);
     auto over = [&](float r, float g, float b, float a) {
-        return engine::Color4B(uint8_t(r * 255 * a + ground.r * (1 - a) + 0.5f), uint8_t(g * 255 * a + ground.g * (1 - a) + 0.5f),
-                               uint8_t(b * 255 * a + ground.b * (1 - a) + 0.5f), 255);
+        return engine::Color4B{uint8_t(r * 255 * a + ground.r * (1 - a) + 0.5f), uint8_t(g * 255 * a + ground.g * (1 - a) + 0.5f),
+                               uint8_t(b * 255 * a + ground.b * (1 - a) + 0.5f), 255};
     };
     EXPECT_TRUE(rgbNear(pixelAtFrame(16, 16), over(0.2f, 0.4f, 0.8f, 0.5f), 4)) << "blocked";
     EXPECT_TRUE(rgbNear(pixelAtFrame(48, 16), ground)) << "walkable: not coloured";

@@ -145,5 +145,5 @@ void MapFixture::drainLoads()
 
 engine::Color4B pieceColour(int col, int row)
 {
-    return engine::Color4B(uint8_t(40 * col + 20), uint8_t(60 * row + 30), uint8_t(100 + 10 * (col + row)), 255);
+    return engine::Color4B{uint8_t(40 * col + 20), uint8_t(60 * row + 30), uint8_t(100 + 10 * (col + row)), 255};
 }
