@@ -5,7 +5,9 @@
 
 local M = {}
 
-local SKY = 1
+-- The parallax layer lies above the map's layer: over the streamed map only the clouds drift
+-- (background 2); background 1 is the whole evening sky, for screens without a map.
+local SKY = 2
 local NOVA, PULSE, FLURRY = 101, 102, 103
 local EFFECT_LAYER = 4
 local FLURRY_SECONDS = 3
