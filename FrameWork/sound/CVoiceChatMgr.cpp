@@ -189,10 +189,14 @@ void CVoiceChatMgr::Destroy()
 }
 
 // Names of voice files may come from other players, so no name may reach outside the folder.
+// Backslashes separate folders here as they do for every name the file layer reads, so a name
+// is checked, written and read as the same file.
 std::string CVoiceChatMgr::recordFolderFile(const std::string& path)
 {
     const fs::path folder = resolvedPath(GetRecordDir());
-    const fs::path given(path);
+    std::string name = path;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const fs::path given(name);
     const fs::path file = resolvedPath(given.is_absolute() ? given : fs::path(GetRecordDir()) / given);
     if (folder.empty() || file.empty() || !isInsideFolder(file, folder))
         return {};

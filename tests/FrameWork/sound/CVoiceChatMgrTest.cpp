@@ -180,7 +180,9 @@ TEST_F(CVoiceChatMgrTest, RelativeNamesReadBackWhatWasSavedUnderThem)
 {
     dir.write("package/rel.amr", "packaged");
     engine::FileUtils::getInstance().setSearchPaths({dir.str() + "package/"});
-    for (const char* name : {"rel.amr", "in/rel.amr"}) {
+    // Backslashes separate folders, as for every name the file layer reads (found by fuzzing: a
+    // name with one was written as one file and read as another).
+    for (const char* name : {"rel.amr", "in/rel.amr", "in\\deeper\\rel.amr"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(voice.saveStreamBuff(name, stream("recorded")));
         CStreamBuff* back = voice.getRecordStreamBuff(name);
@@ -211,6 +213,7 @@ TEST_F(CVoiceChatMgrTest, NoFileOutsideTheRecordFolderIsWrittenOrDeleted)
     fs::create_directories(recordDir());
     fs::create_symlink(dir.file("outside"), dir.file("Record/link"));
     for (const std::string& name : {std::string("../outside/keep.amr"), outside, std::string("in/../../outside/keep.amr"),
+                                    std::string("..\\outside\\keep.amr"), std::string("in\\..\\..\\outside\\keep.amr"),
                                     std::string("link/keep.amr"), std::string(""), recordDir(), dir.str() + "Recordx"}) {
         SCOPED_TRACE(name);
         engine::LogCapture log;
