@@ -193,6 +193,9 @@ void CVoiceChatMgr::Destroy()
 // is checked, written and read as the same file.
 std::string CVoiceChatMgr::recordFolderFile(const std::string& path)
 {
+    // A zero byte ends a name for the system but not for the string: no file has such a name.
+    if (path.find('\0') != std::string::npos)
+        return {};
     const fs::path folder = resolvedPath(GetRecordDir());
     std::string name = path;
     std::replace(name.begin(), name.end(), '\\', '/');

@@ -214,6 +214,7 @@ TEST_F(CVoiceChatMgrTest, NoFileOutsideTheRecordFolderIsWrittenOrDeleted)
     fs::create_symlink(dir.file("outside"), dir.file("Record/link"));
     for (const std::string& name : {std::string("../outside/keep.amr"), outside, std::string("in/../../outside/keep.amr"),
                                     std::string("..\\outside\\keep.amr"), std::string("in\\..\\..\\outside\\keep.amr"),
+                                    std::string("a\0/../../outside/keep.amr", 25),
                                     std::string("link/keep.amr"), std::string(""), recordDir(), dir.str() + "Recordx"}) {
         SCOPED_TRACE(name);
         engine::LogCapture log;
