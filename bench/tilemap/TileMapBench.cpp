@@ -27,7 +27,7 @@ namespace {
 
 constexpr double kFrameBudget = 1.0 / 30;
 
-std::string fixture(const std::string& name) { return std::string(GC_SOURCE_DIR) + "/../shared/fixtures/tmx/" + name; }
+std::string fixture(const std::string& name) { return std::string(GC_SOURCE_DIR) + "/tests/fixtures/tmx/" + name; }
 const std::string kMap = fixture("rpg/island.tmx");
 const std::string kTileset = fixture("rpg/beach_tileset.tsx");
 const std::string kPicture = fixture("rpg/beach_tileset.png");
