@@ -4,13 +4,8 @@
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffect.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
-#include "FrameWork/FW_GameScene/CCamera.h"
-#include "engine/director/Director.h"
 
 namespace {
-
-constexpr int kZBehind = -1;
-constexpr int kZTop = 9999;
 
 // A number is drawn only for a value that is random, so that adding randomness to one field
 // leaves the draws of the others as they were.
@@ -164,42 +159,13 @@ void CAdvEffect::ApplyScale()
 
 void CAdvEffect::ApplyZOrder()
 {
-    switch (m_zType) {
-    case Z_BY_Y:
-        setLocalZOrder(m_y + 1);
-        break;
-    case Z_BEHIND:
-        setLocalZOrder(kZBehind);
-        break;
-    case Z_TOP:
-        setLocalZOrder(kZTop);
-        break;
-    default:
-        break;
-    }
+    effectplacement::applyZOrder(*this, m_zType, m_y);
 }
 
-// Map positions follow the camera, so they are re-placed whenever the screen pixel changes;
-// positions in the parent only when set.
 void CAdvEffect::PosUpdate(bool force)
 {
-    if (m_posType == POS_MAP) {
-        const engine::Vec2 screen = CCamera::instance()->convertWorldToScreen(m_x, m_y);
-        const int sx = int(screen.x);
-        const int sy = int(screen.y);
-        if (!force && sx == m_lastX && sy == m_lastY)
-            return;
-        m_lastX = sx;
-        m_lastY = sy;
-        const float windowHeight = engine::Director::getInstance()->getVisibleSize().height;
-        setPosition(float(sx), windowHeight - float(sy));
-    } else if (m_posType == POS_PARENT) {
-        if (!force && m_x == m_lastX && m_y == m_lastY)
-            return;
-        m_lastX = m_x;
-        m_lastY = m_y;
-        setPosition(float(m_x), float(m_y));
-    }
+    if (!effectplacement::place(*this, m_posType, m_x, m_y, m_lastX, m_lastY, force))
+        return;
     if (m_zType == Z_BY_Y)
         ApplyZOrder();
 }

@@ -5,6 +5,7 @@
 // a parent node's coordinates, like a simple effect.
 
 #include "FrameWork/FW_Effect/AdvEffData.h"
+#include "FrameWork/FW_Effect/EffectPlacement.h"
 #include "engine/scene/Sprite.h"
 
 #include <cstdint>
@@ -62,8 +63,8 @@ struct AEExecInfo {
 class CAdvEffect : public engine::Sprite {
 public:
     static constexpr int kDefaultDir = 2;
-    enum PosType { POS_MAP = 0, POS_PARENT = 1 };
-    enum ZType { Z_BY_Y = 0, Z_BEHIND = 1, Z_TOP = 2 };
+    enum PosType { POS_MAP = effectplacement::kPosMap, POS_PARENT = effectplacement::kPosParent };
+    enum ZType { Z_BY_Y = effectplacement::kZByY, Z_BEHIND = effectplacement::kZBehind, Z_TOP = effectplacement::kZTop };
 
     CAdvEffect();
     ~CAdvEffect() override;

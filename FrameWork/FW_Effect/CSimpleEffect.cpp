@@ -1,7 +1,6 @@
 #include "FrameWork/FW_Effect/CSimpleEffect.h"
 
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
-#include "FrameWork/FW_GameScene/CCamera.h"
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/chara/CCallRefObj.h"
 #include "engine/actions/ActionGroups.h"
@@ -9,7 +8,6 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/Animate.h"
 #include "engine/actions/Speed.h"
-#include "engine/director/Director.h"
 #include "engine/resources/Animation.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/resources/SpriteSheet.h"
@@ -27,8 +25,6 @@ constexpr const char* kEffectFolder = "effect";
 constexpr float kFrozenFrameSeconds = 10000.0f;
 constexpr int kInitialSpotX = 240;
 constexpr int kInitialSpotY = 325;
-constexpr int kZBehind = -1;
-constexpr int kZTop = 9999;
 // No temporary speed factor is running.
 constexpr float kNoTimedSpeed = -1.0f;
 
@@ -412,40 +408,13 @@ void CSimpleEffect::SetZType(int type)
 
 void CSimpleEffect::ApplyZOrder()
 {
-    switch (m_zType) {
-    case Z_BY_Y:
-        setLocalZOrder(m_y + 1);
-        break;
-    case Z_BEHIND:
-        setLocalZOrder(kZBehind);
-        break;
-    case Z_TOP:
-        setLocalZOrder(kZTop);
-        break;
-    default:
-        break;
-    }
+    effectplacement::applyZOrder(*this, m_zType, m_y);
 }
 
 void CSimpleEffect::PosUpdate(bool force)
 {
-    if (m_posType == POS_MAP) {
-        const engine::Vec2 screen = CCamera::instance()->convertWorldToScreen(m_x, m_y);
-        const int sx = int(screen.x);
-        const int sy = int(screen.y);
-        if (!force && sx == m_lastX && sy == m_lastY)
-            return;
-        m_lastX = sx;
-        m_lastY = sy;
-        const float windowHeight = engine::Director::getInstance()->getVisibleSize().height;
-        setPosition(float(sx), windowHeight - float(sy));
-    } else if (m_posType == POS_PARENT) {
-        if (!force && m_x == m_lastX && m_y == m_lastY)
-            return;
-        m_lastX = m_x;
-        m_lastY = m_y;
-        setPosition(float(m_x), float(m_y));
-    }
+    if (!effectplacement::place(*this, m_posType, m_x, m_y, m_lastX, m_lastY, force))
+        return;
     PlaceInnerSprite();
     if (m_zType == Z_BY_Y)
         ApplyZOrder();

@@ -6,6 +6,7 @@
 
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "engine/base/Geometry.h"
+#include "FrameWork/FW_Effect/EffectPlacement.h"
 #include "engine/scene/Sprite.h"
 
 namespace engine {
@@ -22,8 +23,8 @@ public:
     // Art exists for these resource directions only; 1, 4 and 7 mirror 3, 6 and 9.
     static constexpr int kSingleResDir = 2;
 
-    enum PosType { POS_MAP = 0, POS_PARENT = 1 };
-    enum ZType { Z_BY_Y = 0, Z_BEHIND = 1, Z_TOP = 2 };
+    enum PosType { POS_MAP = effectplacement::kPosMap, POS_PARENT = effectplacement::kPosParent };
+    enum ZType { Z_BY_Y = effectplacement::kZByY, Z_BEHIND = effectplacement::kZBehind, Z_TOP = effectplacement::kZTop };
     enum BlendMode { BLEND_NORMAL = 0, BLEND_ADD = 1, BLEND_SCREEN = 2 };
 
     // Autoreleased and idle (no art, not started).
