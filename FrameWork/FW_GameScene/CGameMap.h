@@ -215,6 +215,8 @@ public:
 private:
     void createPictureNodes();
     void destroyPictureNodes();
+    // Takes the map sprite, the tile-map container and the render target off the scene.
+    void dropRenderTarget();
     void createRenderTarget();
     void createTiledMapNode();
     void computeNormalScale();
@@ -231,6 +233,8 @@ private:
     void drawToolGrid();
     void storeBlocks(std::map<int32_t, DYBLOCK_STATE_INFO>& into, std::vector<DYBLOCK_STATE_INFO>& blocks);
     DYBLOCK_STATE_INFO* findBlock(std::map<int32_t, DYBLOCK_STATE_INFO>& blocks, int index);
+    // Ends the block's effects, then erases effect pos (when there is one) and starts the rest.
+    void removeBlockEffect(std::map<int32_t, DYBLOCK_STATE_INFO>& blocks, int index, int pos);
     static const DYBLOCK_EFF_INFO* findEffect(const std::map<int32_t, DYBLOCK_STATE_INFO>& blocks, int index,
                                               int pos);
     static DYBLOCK_EFF_INFO makeEffect(int effId, int x, int y, int playMode, int scaleX, int scaleY, int rotation,

@@ -133,6 +133,11 @@ void CGameMap::destroyPictureNodes()
     for (engine::Sprite* sprite : m_pieceSprites)
         sprite->release();
     m_pieceSprites.clear();
+    dropRenderTarget();
+}
+
+void CGameMap::dropRenderTarget()
+{
     if (m_pMapSprite)
         m_pMapSprite->removeFromParent();
     m_pMapSprite = nullptr;
@@ -441,17 +446,7 @@ void CGameMap::addMapToAsyn(int mapId, int tileCol, int tileRow, bool start)
 void CGameMap::unloadRenderTexture()
 {
     engine::log("<><>CGameMap::unloadRenderTexture()");
-    if (m_pMapSprite)
-        m_pMapSprite->removeFromParent();
-    m_pMapSprite = nullptr;
-    if (m_pTiledMapNode) {
-        m_pTiledMapNode->removeAllChildren();
-        m_pTiledMapNode->removeFromParent();
-    }
-    m_pTiledMapNode = nullptr;
-    if (m_pRenderTexture)
-        m_pRenderTexture->release();
-    m_pRenderTexture = nullptr;
+    dropRenderTarget();
     m_bRTReleased = true;
 }
 

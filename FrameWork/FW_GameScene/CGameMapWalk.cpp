@@ -263,9 +263,9 @@ void CGameMap::ChangeDBEffectInfo(int index, int pos, int effId, int x, int y, i
     PlayDBEffect(*info);
 }
 
-void CGameMap::RemoveDBEffectInfo(int index, int pos)
+void CGameMap::removeBlockEffect(std::map<int32_t, DYBLOCK_STATE_INFO>& blocks, int index, int pos)
 {
-    DYBLOCK_STATE_INFO* info = findBlock(m_dynamicBlocks, index);
+    DYBLOCK_STATE_INFO* info = findBlock(blocks, index);
     if (!info)
         return;
     ClearDBEffect(*info);
@@ -274,6 +274,8 @@ void CGameMap::RemoveDBEffectInfo(int index, int pos)
     info->effects.erase(info->effects.begin() + pos);
     PlayDBEffect(*info);
 }
+
+void CGameMap::RemoveDBEffectInfo(int index, int pos) { removeBlockEffect(m_dynamicBlocks, index, pos); }
 
 void CGameMap::SetDBEffectAlphaState(int index, int pos, bool translucent)
 {
@@ -354,17 +356,7 @@ void CGameMap::AddMaskEffectInfo(int index, int effId, int x, int y, int playMod
     info.effects.push_back(makeEffect(effId, x, y, playMode, scaleX, scaleY, rotation, frameRate));
 }
 
-void CGameMap::RemoveMaskEffectInfo(int index, int pos)
-{
-    DYBLOCK_STATE_INFO* info = findBlock(m_maskBlocks, index);
-    if (!info)
-        return;
-    ClearDBEffect(*info);
-    if (pos < 0 || size_t(pos) >= info->effects.size())
-        return;
-    info->effects.erase(info->effects.begin() + pos);
-    PlayDBEffect(*info);
-}
+void CGameMap::RemoveMaskEffectInfo(int index, int pos) { removeBlockEffect(m_maskBlocks, index, pos); }
 
 int CGameMap::GetMaskEffectNum(int index) const
 {
