@@ -125,7 +125,7 @@ void CSoundMgr::ResumeBgm()
 
 bool CSoundMgr::IsBgmPlaying() const
 {
-    return globalAvailable && AudioEngine::getState(bgmId) == AudioState::PLAYING;
+    return globalAvailable && AudioEngine::isPlaying(bgmId);
 }
 
 void CSoundMgr::SetBgmVolume(float volume) { AudioEngine::setVolume(bgmId, volume); }

@@ -86,7 +86,9 @@ void CVoiceChatMgr::PlayVoice(const std::string& path)
 {
     StopVoice();
     engine::log("=== > PlayVoice! %s", path.c_str());
-    voiceId = AudioEngine::play(path, false, 1.0f);
+    // A voice starts or fails within the call, decoded here rather than on a loader thread: the
+    // scripts wait for the play handler, which a file that fails to decode later would never send.
+    voiceId = AudioEngine::preload(path) ? AudioEngine::play(path, false, 1.0f) : AudioEngine::INVALID_AUDIO_ID;
     AudioEngine::setVolume(voiceId, 1.0f);
     if (voiceId < 1) {
         StopVoiceByCallBack();

@@ -58,7 +58,7 @@ struct AudioEngineState {
     std::unique_ptr<LoaderGroup> loaders = std::make_unique<LoaderGroup>();
     // Decodes finished for an earlier device (before end()) are not used.
     unsigned generation = 0;
-    bool decodeOnLoaderThreads = false;
+    bool decodeOnLoaderThreads = true;
     int nextId = 1;
     int maxInstances = AudioEngine::DEFAULT_MAX_INSTANCES;
     bool deviceFailed = false;
@@ -299,6 +299,12 @@ AudioState AudioEngine::getState(int audioId)
     if (!channels.isActive(instance->channel))
         return instance->loop ? AudioState::PLAYING : AudioState::ERROR;
     return AudioState::PLAYING;
+}
+
+bool AudioEngine::isPlaying(int audioId)
+{
+    const AudioState state = getState(audioId);
+    return state == AudioState::PLAYING || state == AudioState::INITIALIZING;
 }
 
 void AudioEngine::setVolume(int audioId, float volume)

@@ -46,6 +46,9 @@ public:
 
     // ERROR for an unknown id or a sound that has ended.
     static AudioState getState(int audioId);
+    // Playing, or started and waiting for its decode (so it plays at the next frames): what a
+    // caller asking "is it on?" means.
+    static bool isPlaying(int audioId);
     // Clamped to 0.0 to 1.0; an unknown id reads as 0.
     static void setVolume(int audioId, float volume);
     static float getVolume(int audioId);
@@ -56,7 +59,8 @@ public:
     static float getDuration(int audioId);
     static float getCurrentTime(int audioId);
 
-    // Off by default: the sound managers rely on a sound playing (or being refused) on return.
+    // On by default: a file not yet cached is decoded on a loader thread and plays when ready.
+    // Off, play decodes within the call (a sound plays, or is refused, on return).
     static void setDecodeOnLoaderThreads(bool enabled);
     static bool isDecodeOnLoaderThreads();
 

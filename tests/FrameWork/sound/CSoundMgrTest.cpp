@@ -51,6 +51,27 @@ TEST_F(CSoundMgrTest, SameTrackIsNotRestartedUntilStopped)
     EXPECT_TRUE(sound.IsBgmPlaying());
 }
 
+// A track not yet cached is decoded off the main thread: the call returns before it plays, the
+// music counts as on meanwhile, and a pause asked for in between holds when it is ready.
+TEST_F(CSoundMgrTest, MusicIsDecodedOffTheMainThreadAndCountsAsPlayingMeanwhile)
+{
+    const std::string track = makeSound("bgm/long.ogg", kLong);
+    sound.PlayBgm(track, true);
+    EXPECT_EQ(bgmState(), AudioState::INITIALIZING);
+    EXPECT_TRUE(sound.IsBgmPlaying());
+    ASSERT_TRUE(startsPlaying(sound.GetBgmId()));
+
+    sound.StopBgm(true);
+    const std::string other = makeSound("bgm/other.ogg", kLong);
+    sound.PlayBgm(other, true);
+    sound.PauseBgm();
+    EXPECT_FALSE(sound.IsBgmPlaying());
+    testsupport::drainUntil([&] { return AudioEngine::getDuration(sound.GetBgmId()) > 0; });
+    EXPECT_EQ(bgmState(), AudioState::PAUSED);
+    sound.ResumeBgm();
+    EXPECT_TRUE(sound.IsBgmPlaying());
+}
+
 TEST_F(CSoundMgrTest, NewTrackReplacesTheCurrentOneAndAMissingOneChangesNothing)
 {
     const std::string a = makeSound("a.wav", kLong);
@@ -60,6 +81,7 @@ TEST_F(CSoundMgrTest, NewTrackReplacesTheCurrentOneAndAMissingOneChangesNothing)
     sound.PlayBgm(b, true);
     EXPECT_EQ(AudioEngine::getState(first), AudioState::ERROR);
     EXPECT_EQ(sound.GetCurretBgm(), b);
+    ASSERT_TRUE(startsPlaying(sound.GetBgmId()));
     EXPECT_NEAR(AudioEngine::getDuration(sound.GetBgmId()), kLong, 0.01);
 
     const int second = sound.GetBgmId();
@@ -100,7 +122,7 @@ TEST_F(CSoundMgrTest, PlayEffectResultsForSwitchesAndFiles)
     engine::LogCapture log;
     const int id = sound.PlayEffect(click, true);
     ASSERT_GE(id, 1);
-    EXPECT_EQ(AudioEngine::getState(id), AudioState::PLAYING);
+    EXPECT_TRUE(startsPlaying(id));
     EXPECT_TRUE(AudioEngine::isLoop(id));
     EXPECT_TRUE(log.contains("PlayEffect " + click));
 
@@ -125,7 +147,7 @@ TEST_F(CSoundMgrTest, OnlyTheFirstControlledPlayOfAFrameStarts)
     EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 1);
     EXPECT_TRUE(log.contains("PlayEffect " + a));
     EXPECT_FALSE(log.contains("PlayEffect " + b));
-    EXPECT_EQ(AudioEngine::getState(sound.GetMediaId(1)), AudioState::PLAYING);
+    EXPECT_TRUE(startsPlaying(sound.GetMediaId(1)));
     sound.Update();
     EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 1);
 
@@ -150,11 +172,11 @@ TEST_F(CSoundMgrTest, ControlIdsCountUpAndStopOnlyTheirOwnLoop)
 
     sound.StopSoundById(1);
     EXPECT_EQ(AudioEngine::getState(first), AudioState::ERROR);
-    EXPECT_EQ(AudioEngine::getState(second), AudioState::PLAYING);
+    EXPECT_TRUE(startsPlaying(second));
     EXPECT_EQ(sound.GetMediaId(1), -1);
     sound.StopSoundById(1);
     sound.StopSoundById(99);
-    EXPECT_EQ(AudioEngine::getState(second), AudioState::PLAYING);
+    EXPECT_TRUE(startsPlaying(second));
 
     sound.ClearMediaIdList();
     EXPECT_EQ(sound.GetMediaId(2), -1);
@@ -289,7 +311,7 @@ TEST_F(CSoundMgrTest, BackgroundPausesTheMusicAndEndsTheEffects)
     EXPECT_EQ(sound.PlayEffect(track, false), 0);
 
     sound.ResumeAllSound();
-    EXPECT_EQ(AudioEngine::getState(music), AudioState::PLAYING);
+    EXPECT_TRUE(startsPlaying(music));
     EXPECT_EQ(sound.GetBgmId(), music);
     EXPECT_EQ(sound.GetCurretBgm(), track);
     EXPECT_GE(sound.PlayEffect(track, false), 1);

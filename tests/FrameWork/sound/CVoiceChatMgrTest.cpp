@@ -52,7 +52,7 @@ TEST_F(CVoiceChatMgrTest, VoicePlayedToItsEndCallsThePlayHandlerOnce)
     const int id = voice.GetVoiceId();
     ASSERT_GE(id, 1);
     EXPECT_TRUE(voice.IsPlaying());
-    EXPECT_EQ(AudioEngine::getState(id), AudioState::PLAYING);
+    EXPECT_TRUE(startsPlaying(id));
     EXPECT_FLOAT_EQ(AudioEngine::getVolume(id), 1.0f);
     EXPECT_TRUE(log.contains("=== > PlayVoice! " + file));
 
@@ -70,7 +70,7 @@ TEST_F(CVoiceChatMgrTest, NewVoiceCutsOffThePlayingOneWithoutTheHandler)
     voice.PlayVoice(makeSound("Record/second.wav", kShort));
     const int second = voice.GetVoiceId();
     EXPECT_EQ(AudioEngine::getState(first), AudioState::ERROR);
-    EXPECT_EQ(AudioEngine::getState(second), AudioState::PLAYING);
+    EXPECT_TRUE(startsPlaying(second));
     EXPECT_EQ(callCount(), 0);
 
     ASSERT_TRUE(testsupport::drainUntil([&] { return voiceEnded(); }));

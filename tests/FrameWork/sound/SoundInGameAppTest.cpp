@@ -2,6 +2,7 @@
 #include "FrameWork/FW_FrameWork/CAppFrameWork.h"
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 #include "FrameWork/sound/CSoundMgr.h"
+#include "SoundTest.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
@@ -68,20 +69,20 @@ TEST_F(SoundInGameAppTest, FramesStartQueuedEffectsAndTheBackgroundPausesTheMusi
           "control = sound:PlayEffectWithControl('assets/sound/ui/click.wav', true)");
     const int music = sound.GetBgmId();
     ASSERT_GE(music, 1);
-    EXPECT_EQ(AudioEngine::getState(music), AudioState::PLAYING);
+    EXPECT_TRUE(startsPlaying(music));
     EXPECT_EQ(scriptNumber("control"), 1);
     EXPECT_EQ(sound.GetMediaId(1), -1);
 
     frame();
     const int click = sound.GetMediaId(1);
     ASSERT_GE(click, 1);
-    EXPECT_EQ(AudioEngine::getState(click), AudioState::PLAYING);
+    EXPECT_TRUE(startsPlaying(click));
 
     framework->applicationDidEnterBackground();
     EXPECT_EQ(AudioEngine::getState(music), AudioState::PAUSED);
     EXPECT_EQ(AudioEngine::getState(click), AudioState::ERROR);
     framework->applicationWillEnterForeground();
-    EXPECT_EQ(AudioEngine::getState(music), AudioState::PLAYING);
+    EXPECT_TRUE(startsPlaying(music));
     EXPECT_TRUE(sound.GetEffectsAvailable());
 
     framework.reset();

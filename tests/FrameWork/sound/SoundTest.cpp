@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/MainThread.h"
+#include "support/MainThreadWait.h"
 #include "tools/soundgen/SoundFile.h"
 
 #include <filesystem>
@@ -28,6 +29,12 @@ std::string SoundTest::makeSound(const std::string& name, double seconds)
     const soundgen::ToneShape shape{440.0, seconds, 0.4, soundgen::Waveform::Sine};
     EXPECT_TRUE(soundgen::writeSoundFile(path.string(), soundgen::tone(shape, 22050), error)) << error;
     return path.string();
+}
+
+bool startsPlaying(int audioId)
+{
+    return testsupport::drainUntil(
+        [&] { return engine::AudioEngine::getState(audioId) == engine::AudioState::PLAYING; });
 }
 
 int SoundTest::recordingHandler(const std::string& tag)

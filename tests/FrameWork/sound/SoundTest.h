@@ -7,6 +7,9 @@
 
 #include <string>
 
+// Sounds not yet cached are decoded on the loader threads: true once the sound plays.
+bool startsPlaying(int audioId);
+
 class SoundTest : public ScriptFixture {
 protected:
     void SetUp() override;

@@ -38,10 +38,20 @@ struct Finish {
     double afterSeconds = 0;
 };
 
+// Decoding within play: these tests pin the synchronous path (the loader-thread path, the
+// default, has its own fixture below).
 class AudioEngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine::markMainThread(); }
-    void TearDown() override { AudioEngine::end(); }
+    void SetUp() override
+    {
+        engine::markMainThread();
+        AudioEngine::setDecodeOnLoaderThreads(false);
+    }
+    void TearDown() override
+    {
+        AudioEngine::end();
+        AudioEngine::setDecodeOnLoaderThreads(true);
+    }
 
     std::string writeWav(const std::string& name, const Tone& tone) { return dir.write(name, soundfixtures::makeWav(tone)); }
 
@@ -423,11 +433,6 @@ protected:
     {
         AudioEngineTest::SetUp();
         AudioEngine::setDecodeOnLoaderThreads(true);
-    }
-    void TearDown() override
-    {
-        AudioEngineTest::TearDown();
-        AudioEngine::setDecodeOnLoaderThreads(false);
     }
 };
 

@@ -76,7 +76,7 @@ void DesktopDeviceServices::stopMedia()
 bool DesktopDeviceServices::isPlayingMedia()
 {
     return _mediaId != engine::AudioEngine::INVALID_AUDIO_ID &&
-           engine::AudioEngine::getState(_mediaId) == engine::AudioState::PLAYING;
+           engine::AudioEngine::isPlaying(_mediaId);
 }
 
 } // namespace desktop
