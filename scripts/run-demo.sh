@@ -51,7 +51,7 @@ export GC_VERSION_SERVER="http://127.0.0.1:$(cat "$port_file")"
 DEMO_SERVER_PASSWORD=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 export DEMO_SERVER_PASSWORD
 game_log="$storage/demo_server.log"
-"$root/build/tools/demo_server/demo_server" --port 0 >"$game_log" 2>&1 &
+"$root/build/tools/demo_server/demo_server" --port 0 --spawns "$root/demo/server/spawns.json" >"$game_log" 2>&1 &
 game_pid=$!
 trap 'kill "$server_pid" "$game_pid" 2>/dev/null || true; wait 2>/dev/null || true; rm -f "$port_file"' EXIT
 for _ in $(seq 100); do

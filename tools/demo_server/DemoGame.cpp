@@ -1,29 +1,16 @@
 #include "DemoGame.h"
 
+#include "DemoMessages.h"
 #include "DemoProtocol.h"
-#include "FrameWork/net/MsgCoder.h"
 #include "FrameWork/net/MsgDecoder.h"
 #include "FrameWork/net/NetByteOrder.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace demoserver {
 
 namespace {
-
-// A message of integers from the shared encoder.
-std::string ints(uint16_t protocol, std::initializer_list<int64_t> values)
-{
-    MsgCoder* coder = MsgCoder::GetInstance();
-    coder->Reset();
-    for (int64_t value : values)
-        coder->PushInt(value);
-    uint32_t length = 0;
-    const char* bytes = coder->ToBinary(protocol, 0, length);
-    return std::string(bytes, length);
-}
 
 // The same tags and values under another id, as an ordinary (sequence 0) message.
 std::string readdressed(std::string message, uint16_t protocol)
@@ -35,11 +22,18 @@ std::string readdressed(std::string message, uint16_t protocol)
 
 } // namespace
 
-DemoGame::DemoGame(std::string password) : _password(std::move(password)) {}
+DemoGame::DemoGame(std::string password, std::vector<SpawnPoint> spawns)
+    : _password(std::move(password)), _world(std::move(spawns))
+{
+}
 
 void DemoGame::OnConnected(int client) { _sessions[client] = Session{}; }
 
-void DemoGame::OnDisconnected(int client) { _sessions.erase(client); }
+void DemoGame::OnDisconnected(int client, Outbox& out)
+{
+    _world.Leave(client, out);
+    _sessions.erase(client);
+}
 
 void DemoGame::OnMessage(int client, const std::string& message, Outbox& out)
 {
@@ -56,6 +50,9 @@ void DemoGame::OnMessage(int client, const std::string& message, Outbox& out)
     case kBurst: burst(client, *decoder, out); break;
     case kCloseMe: out.Close(client); break;
     case kMove: move(client, sequence, *decoder, out); break;
+    case kEnterMap:
+    case kCast:
+    case kHit: world(client, protocol, *decoder, out); break;
     default: engine::log("demo_server: client %d sent the unknown message %d", client, protocol);
     }
 }
@@ -94,6 +91,27 @@ void DemoGame::move(int client, int sequence, MsgDecoder& decoder, Outbox& out)
     const int64_t x = decoder.PopInt();
     const int64_t y = decoder.PopInt();
     out.Send(client, ints(kMoved, {x, y, sequence}));
+    _world.Move(client, static_cast<int>(x), static_cast<int>(y), out);
+}
+
+void DemoGame::world(int client, int protocol, MsgDecoder& decoder, Outbox& out)
+{
+    const Session& session = _sessions[client];
+    if (session.account.empty()) {
+        engine::log("demo_server: client %d sent %d before logging in", client, protocol);
+        return;
+    }
+    const int first = static_cast<int>(decoder.PopInt());
+    const int second = static_cast<int>(decoder.PopInt());
+    if (protocol == kHit) {
+        _world.Hit(client, first, second, out);
+        return;
+    }
+    const int third = static_cast<int>(decoder.PopInt());
+    if (protocol == kEnterMap)
+        _world.Enter(client, session.playerId, first, second, third, out);
+    else
+        _world.Cast(client, first, second, third, out);
 }
 
 void DemoGame::PushState(int64_t uptimeMs, Outbox& out)
@@ -103,6 +121,7 @@ void DemoGame::PushState(int64_t uptimeMs, Outbox& out)
     const std::string state = ints(kState, {_tick, static_cast<int64_t>(clients.size()), uptimeMs});
     for (int client : clients)
         out.Send(client, state);
+    _world.Tick(out);
 }
 
 void DemoGame::noteSequence(const Session& session, int sequence)

@@ -1,6 +1,9 @@
 #pragma once
 // The demo server's rules: logins checked against the configured password, echo, bursts, kept
-// moves with their sequence numbers, and the periodic state message.
+// moves with their sequence numbers, the periodic state message, and the shared world (players
+// on maps, casts, monsters and their hits) for logged-in players.
+
+#include "DemoWorld.h"
 
 #include <cstdint>
 #include <map>
@@ -24,10 +27,10 @@ public:
 class DemoGame {
 public:
     // An empty password refuses every login.
-    explicit DemoGame(std::string password);
+    explicit DemoGame(std::string password, std::vector<SpawnPoint> spawns = {});
 
     void OnConnected(int client);
-    void OnDisconnected(int client);
+    void OnDisconnected(int client, Outbox& out);
     // One whole message from the client.
     void OnMessage(int client, const std::string& message, Outbox& out);
     // The periodic state message to every client.
@@ -42,6 +45,8 @@ private:
     void login(int client, MsgDecoder& decoder, Outbox& out);
     void burst(int client, MsgDecoder& decoder, Outbox& out);
     void move(int client, int sequence, MsgDecoder& decoder, Outbox& out);
+    // The world's messages, for logged-in players only.
+    void world(int client, int protocol, MsgDecoder& decoder, Outbox& out);
     // Remembers the last kept message of a logged-in account, for its next login.
     void noteSequence(const Session& session, int sequence);
     bool passwordMatches(const std::string& given) const;
@@ -51,6 +56,7 @@ private:
     std::map<std::string, int> _lastSequence;
     std::map<std::string, int> _playerIds;
     int64_t _tick = 0;
+    DemoWorld _world;
 };
 
 } // namespace demoserver

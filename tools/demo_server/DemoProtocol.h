@@ -17,10 +17,23 @@ enum Protocol : uint16_t {
     kMove = 1401,       // client, kept: x, y
     kMoved = 1402,      // server: x, y, sequence of the move
     kState = 2001,      // server, periodic: tick, players online, milliseconds since start
+
+    // The shared world: players on maps, what they cast, and the monsters they fight.
+    kEnterMap = 1501,      // client, kept: map id, x, y; the server answers with what is there
+    kPlayerAppear = 1502,  // server: player id, x, y (already there, or just arrived)
+    kPlayerGone = 1503,    // server: player id (left the map or the game)
+    kPlayerMoved = 1504,   // server: player id, x, y (another player's move)
+    kCast = 1701,          // client: skill id, x, y
+    kPlayerCast = 1702,    // server: player id, skill id, x, y (another player's cast)
+    kHit = 1801,           // client: monster id, damage
+    kMonsterSpawn = 1601,  // server: monster id, kind, x, y, hit points
+    kMonsterHp = 1602,     // server: monster id, hit points left, attacking player id
+    kMonsterDied = 1603,   // server: monster id, killing player id
 };
 
 enum LoginResult : int { kLoginOk = 0, kLoginRefused = 1, kLoginClosed = 2 };
 
 inline constexpr int kMaxBurst = 1000;
+inline constexpr int kMaxDamage = 9999;
 
 } // namespace demoserver

@@ -254,7 +254,7 @@ void DemoServer::drop(int id)
         return;
     ::close(found->second.fd);
     _clients.erase(found);
-    _game.OnDisconnected(id);
+    _game.OnDisconnected(id, *this);
     engine::log("demo_server: client %d gone", id);
 }
 

@@ -7,11 +7,13 @@
 namespace demoserver {
 
 const char* const kUsage =
-    "usage: demo_server [--port N] [--host 127.0.0.1|::1] [--interval MS] [--help]\n"
+    "usage: demo_server [--port N] [--host 127.0.0.1|::1] [--interval MS] [--spawns FILE] [--help]\n"
     "  A game server for development, on a loopback address only.\n"
     "  --port N       port to listen on (default 0: a free port; the port is printed)\n"
     "  --host ADDR    127.0.0.1 (default) or ::1\n"
-    "  --interval MS  milliseconds between state messages (default 1000; 0: none)\n"
+    "  --interval MS  milliseconds between state messages (default 1000; 0: none); monsters\n"
+    "                 come back a number of these ticks after their death\n"
+    "  --spawns FILE  the monsters of each map (JSON, see the README); default: none\n"
     "  Logins are checked against the environment variable DEMO_SERVER_PASSWORD; without it\n"
     "  every login is refused. SIGINT or SIGTERM stops the server.\n";
 
@@ -32,7 +34,8 @@ bool readNumber(const char* text, long low, long high, long& out)
 
 bool takesValue(const char* name)
 {
-    return !std::strcmp(name, "--port") || !std::strcmp(name, "--interval") || !std::strcmp(name, "--host");
+    return !std::strcmp(name, "--port") || !std::strcmp(name, "--interval") || !std::strcmp(name, "--host") ||
+           !std::strcmp(name, "--spawns");
 }
 
 bool apply(ServerOptions& options, const char* name, const char* value)
@@ -50,6 +53,8 @@ bool apply(ServerOptions& options, const char* name, const char* value)
         if (std::strcmp(value, "127.0.0.1") && std::strcmp(value, "::1"))
             return refuse("only a loopback address is served", value);
         options.host = value;
+    } else if (!std::strcmp(name, "--spawns")) {
+        options.spawnFile = value;
     }
     return true;
 }

@@ -11,6 +11,7 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     uint16_t port = 0; // 0: a free port
     int stateIntervalMs = 1000;
+    std::string spawnFile; // empty: a world without monsters
     bool help = false;
 };
 

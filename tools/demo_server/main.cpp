@@ -7,6 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,9 +50,15 @@ int main(int argc, char** argv)
         std::fputs(demoserver::kUsage, stdout);
         return 0;
     }
+    std::vector<demoserver::SpawnPoint> spawns;
+    std::string error;
+    if (!options->spawnFile.empty() && !demoserver::readSpawnFile(options->spawnFile, spawns, error)) {
+        std::fprintf(stderr, "demo_server: %s\n", error.c_str());
+        return 1;
+    }
     const sigset_t waitMask = catchStopSignals();
     const char* password = std::getenv("DEMO_SERVER_PASSWORD");
-    demoserver::DemoGame game(password ? password : "");
+    demoserver::DemoGame game(password ? password : "", std::move(spawns));
     demoserver::DemoServer server(game, options->stateIntervalMs);
     if (!server.Listen(options->host, options->port))
         return 1;

@@ -125,6 +125,26 @@ TEST_F(DemoServerTest, KeptMovesTheServerMissedAreReplayedAfterTheReconnect)
     EXPECT_EQ(history(), "connecting, connected, logged in");
 }
 
+// The demo's own spawn file: the monsters of the map arrive on entering it, and the server's
+// answer to the hits decides the death.
+TEST_F(DemoServerTest, TheDemoEntersAMapAndFightsItsMonstersFromTheSpawnFile)
+{
+    ServerProcess server({"--interval", "0", "--spawns", GC_SOURCE_DIR "/demo/server/spawns.json"},
+                         {{"DEMO_SERVER_PASSWORD", kPassword}});
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Output();
+    startClient(port, kPassword);
+    ASSERT_TRUE(framesUntil("net_demo.state == 'logged in'"));
+    run("net_demo.enterMap(1, 160, 1000)");
+    ASSERT_TRUE(framesUntil("net_demo.monsters[4] ~= nil"));
+    EXPECT_TRUE(holds("net_demo.monsters[1].hp == 30 and net_demo.monsters[3].kind == 2"));
+    run("net_demo.hit(1, 25) net_demo.hit(1, 25)");
+    ASSERT_TRUE(framesUntil("#net_demo.kills == 1"));
+    EXPECT_TRUE(holds("net_demo.kills[1].monster == 1 and net_demo.kills[1].killer == net_demo.player"));
+    EXPECT_TRUE(holds("net_demo.monsters[1] == nil and net_demo.monsters[2].hp == 30"));
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 TEST_F(DemoServerTest, LoginsAreCheckedAgainstTheConfiguredPassword)
 {
     struct Case {
@@ -181,6 +201,7 @@ TEST_F(DemoServerTest, CommandLine)
         {{"--interval"}, 2, "missing value after: --interval"},
         {{"--verbose", "1"}, 2, "unknown option: --verbose"},
         {{"--bogus"}, 2, "unknown option: --bogus"},
+        {{"--spawns", "no-such-file.json"}, 1, "cannot read no-such-file.json"},
         {{"--port", "1", "--bogus"}, 2, "unknown option: --bogus"},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,9 @@ local net_demo = {}
 local PROTO = {
   STATUS = 65535, LOGIN = 1001, LOGIN_REPLY = 1002, ECHO = 1101, ECHO_REPLY = 1102,
   BURST = 1201, BURST_ITEM = 1202, CLOSE_ME = 1301, MOVE = 1401, MOVED = 1402, STATE = 2001,
+  ENTER_MAP = 1501, PLAYER_APPEAR = 1502, PLAYER_GONE = 1503, PLAYER_MOVED = 1504,
+  CAST = 1701, PLAYER_CAST = 1702, HIT = 1801,
+  MONSTER_SPAWN = 1601, MONSTER_HP = 1602, MONSTER_DIED = 1603,
 }
 net_demo.PROTO = PROTO
 
@@ -17,6 +20,18 @@ net_demo.bursts = {}  -- indexes of the burst messages received
 net_demo.moves = {}   -- sequence numbers of the moves the server acknowledged
 net_demo.server = {}  -- tick, players and uptime of the last state message
 net_demo.player = 0
+-- The shared world of the current map, as the server tells it.
+net_demo.others = {}   -- player id -> { x, y } of the other players here
+net_demo.casts = {}    -- { player, skill, x, y } of the other players' casts, in order
+net_demo.monsters = {} -- monster id -> { kind, x, y, hp }
+net_demo.kills = {}    -- { monster, killer } in order
+-- Optional: function(event, ...) called for every world change ("appear", "gone", "moved",
+-- "cast", "spawn", "hp", "died"), so a game can show it.
+net_demo.onWorld = nil
+
+local function world(event, ...)
+  if net_demo.onWorld then net_demo.onWorld(event, ...) end
+end
 
 local net, account, password
 
@@ -63,6 +78,43 @@ local handlers = {
   end,
   [PROTO.STATE] = function(d)
     net_demo.server = { tick = d:PopInt(), players = d:PopInt(), uptime = d:PopInt() }
+  end,
+  [PROTO.PLAYER_APPEAR] = function(d)
+    local id, x, y = d:PopInt(), d:PopInt(), d:PopInt()
+    net_demo.others[id] = { x = x, y = y }
+    world("appear", id, x, y)
+  end,
+  [PROTO.PLAYER_GONE] = function(d)
+    local id = d:PopInt()
+    net_demo.others[id] = nil
+    world("gone", id)
+  end,
+  [PROTO.PLAYER_MOVED] = function(d)
+    local id, x, y = d:PopInt(), d:PopInt(), d:PopInt()
+    net_demo.others[id] = { x = x, y = y }
+    world("moved", id, x, y)
+  end,
+  [PROTO.PLAYER_CAST] = function(d)
+    local cast = { player = d:PopInt(), skill = d:PopInt(), x = d:PopInt(), y = d:PopInt() }
+    net_demo.casts[#net_demo.casts + 1] = cast
+    world("cast", cast.player, cast.skill, cast.x, cast.y)
+  end,
+  [PROTO.MONSTER_SPAWN] = function(d)
+    local id = d:PopInt()
+    local monster = { kind = d:PopInt(), x = d:PopInt(), y = d:PopInt(), hp = d:PopInt() }
+    net_demo.monsters[id] = monster
+    world("spawn", id, monster)
+  end,
+  [PROTO.MONSTER_HP] = function(d)
+    local id, hp, attacker = d:PopInt(), d:PopInt(), d:PopInt()
+    if net_demo.monsters[id] then net_demo.monsters[id].hp = hp end
+    world("hp", id, hp, attacker)
+  end,
+  [PROTO.MONSTER_DIED] = function(d)
+    local id, killer = d:PopInt(), d:PopInt()
+    net_demo.monsters[id] = nil
+    net_demo.kills[#net_demo.kills + 1] = { monster = id, killer = killer }
+    world("died", id, killer)
   end,
 }
 
@@ -124,6 +176,32 @@ function net_demo.move(x, y)
   coder:PushInt(x)
   coder:PushInt(y)
   return net:SendMsg(PROTO.MOVE, true)
+end
+
+-- Kept like a move: after a reconnect the server learns the map again.
+function net_demo.enterMap(mapId, x, y)
+  net_demo.others, net_demo.monsters = {}, {}
+  local coder = begin()
+  coder:PushInt(mapId)
+  coder:PushInt(x)
+  coder:PushInt(y)
+  return net:SendMsg(PROTO.ENTER_MAP, true)
+end
+
+function net_demo.cast(skillId, x, y)
+  local coder = begin()
+  coder:PushInt(skillId)
+  coder:PushInt(x)
+  coder:PushInt(y)
+  return net:SendMsg(PROTO.CAST)
+end
+
+-- The server decides: it answers with the monster's hit points left (and its death).
+function net_demo.hit(monsterId, damage)
+  local coder = begin()
+  coder:PushInt(monsterId)
+  coder:PushInt(damage)
+  return net:SendMsg(PROTO.HIT)
 end
 
 function net_demo.echo(text)
