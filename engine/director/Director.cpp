@@ -154,6 +154,7 @@ void Director::stepFrame(float dt)
 {
     if (_ended || !_animationRunning)
         return;
+    const auto start = std::chrono::steady_clock::now();
     _deltaTime = dt;
     _renderer->resetStats();
     drainMainThreadQueue();
@@ -163,6 +164,7 @@ void Director::stepFrame(float dt)
     if (_view)
         drawScene();
     AutoreleasePool::getInstance().clear();
+    _lastFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void Director::drawScene()

@@ -75,6 +75,9 @@ public:
     unsigned getTotalFrames() const { return _totalFrames; }
     // The dt of the last frame, in seconds, before the time scale.
     float getDeltaTime() const { return _deltaTime; }
+    // Wall-clock seconds the last stepFrame took (updates, drawing and the hand-over to GL),
+    // without the wait for the frame interval.
+    double getLastFrameSeconds() const { return _lastFrameSeconds; }
 
     // One deterministic frame: the main-thread queue, the scheduler with dt, the scene switch,
     // drawing (clear, visit, render, frame-drawn listeners, swap), then the autorelease pool.
@@ -119,6 +122,7 @@ private:
     bool _ended = false;
     unsigned _totalFrames = 0;
     float _deltaTime = 0;
+    double _lastFrameSeconds = 0;
     uint32_t _visitOrder = 0;
     std::chrono::steady_clock::time_point _lastFrame;
     bool _hasLastFrame = false;

@@ -32,12 +32,23 @@ TEST(CommandLine, EveryOptionIsRead)
     EXPECT_EQ(o.width, 960);
     EXPECT_EQ(o.height, 540);
     EXPECT_EQ(o.screenshot, "out.png");
-    EXPECT_EQ(o.screenshotFrame, 2);
+    EXPECT_EQ(o.screenshotFrames, std::vector<int>{2});
     ASSERT_EQ(o.touches.size(), 2u);
     EXPECT_EQ(o.touches[0].frame, 1);
     EXPECT_FLOAT_EQ(o.touches[0].x, 10);
     EXPECT_FLOAT_EQ(o.touches[0].y, 20.5f);
     EXPECT_EQ(o.touches[1].frame, 3);
+}
+
+TEST(CommandLine, AutoplayAndSeveralScreenshotFrames)
+{
+    const auto r = parseCommandLine(
+        {"--autoplay", "--screenshot", "shot-{frame}.png", "--screenshot-frame", "5", "--screenshot-frame", "40"},
+        defaults());
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.autoplay);
+    EXPECT_EQ(r.options.screenshotFrames, (std::vector<int>{5, 40}));
+    EXPECT_FALSE(parseCommandLine({}, defaults()).options.autoplay);
 }
 
 TEST(CommandLine, DefaultsStandWhenNothingIsGiven)
@@ -60,6 +71,7 @@ TEST(CommandLine, BadInputIsRefusedWithAMessage)
         {"--size", "0x720"},   {"--touch", "5"},          {"--touch", "0:1,2"},
         {"--touch", "2:1;2"},  {"--screenshot-frame", "2"}, {"--frames", "2", "--screenshot", "a.png",
                                                               "--screenshot-frame", "3"},
+        {"--screenshot", "a.png", "--screenshot-frame", "1", "--screenshot-frame", "2"},
         {"--bogus"},
     };
     for (const auto& args : bad) {

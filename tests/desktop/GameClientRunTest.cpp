@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,28 @@ TEST(GameClientRun, EveryOutcomeHasItsExitStatusAndOneClearLine)
         for (const std::string& line : c.shown)
             EXPECT_TRUE(has(run.output, line)) << line << "\n" << run.output;
     }
+}
+
+// The scripts know they are to play by themselves; the run ends with its summary, and each chosen
+// frame is written under its own number.
+TEST(GameClientRun, AutoplayTellsTheScriptsAndEndsWithASummaryAndItsScreenshots)
+{
+    testsupport::TempDir dir;
+    const std::string package = makePackage(dir, "print('autoplay: ' .. tostring(os.getenv('GAMECLIENT_AUTOPLAY')))");
+    const ProgramResult run = runClient(dir, {"--package", package, "--frames", "6", "--autoplay", "--screenshot",
+                                              dir.str() + "shot-{frame}.png", "--screenshot-frame", "2",
+                                              "--screenshot-frame", "5"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(has(run.output, "autoplay: 1")) << run.output;
+    EXPECT_TRUE(has(run.output, "gameclient summary: 6 frames, average ")) << run.output;
+    EXPECT_TRUE(has(run.output, " ms (frame ")) << run.output;
+    for (const char* shot : {"shot-2.png", "shot-5.png"})
+        EXPECT_GT(testsupport::readWholeFile(dir.file(shot)).size(), 100u) << shot;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("shot-6.png")));
+
+    const ProgramResult plain = runClient(dir, {"--package", package, "--frames", "2"});
+    EXPECT_TRUE(has(plain.output, "autoplay: nil")) << plain.output;
+    EXPECT_FALSE(has(plain.output, "gameclient summary")) << plain.output;
 }
 
 TEST(GameClientRun, TheConsoleShowsWarningsAndErrorsAndTheLogFileEverything)

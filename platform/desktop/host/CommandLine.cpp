@@ -74,6 +74,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, const Options
             o.checkDisplay = true;
         } else if (arg == "--verbose") {
             o.verbose = true;
+        } else if (arg == "--autoplay") {
+            o.autoplay = true;
         } else if (arg == "--package") {
             if (!value(o.package))
                 return fail("--package needs a folder or zip archive");
@@ -95,8 +97,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, const Options
             if (!value(o.screenshot))
                 return fail("--screenshot needs a file name");
         } else if (arg == "--screenshot-frame") {
-            if (!value(v) || !parseInt(v, o.screenshotFrame) || o.screenshotFrame < 1)
+            int frame = 0;
+            if (!value(v) || !parseInt(v, frame) || frame < 1)
                 return fail("--screenshot-frame needs a frame number of 1 or more");
+            o.screenshotFrames.push_back(frame);
         } else if (arg == "--touch") {
             ScriptedTouch touch;
             if (!value(v) || !parseTouch(v, touch))
@@ -106,10 +110,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args, const Options
             return fail("unknown option: " + arg);
         }
     }
-    if (o.screenshotFrame > 0 && o.screenshot.empty())
+    if (!o.screenshotFrames.empty() && o.screenshot.empty())
         return fail("--screenshot-frame needs --screenshot");
-    if (o.frames > 0 && o.screenshotFrame > o.frames)
-        return fail("--screenshot-frame is after the last frame");
+    for (int frame : o.screenshotFrames) {
+        if (o.frames > 0 && frame > o.frames)
+            return fail("--screenshot-frame is after the last frame");
+    }
+    if (o.screenshotFrames.size() > 1 && o.screenshot.find("{frame}") == std::string::npos)
+        return fail("several --screenshot-frame need {frame} in the --screenshot name");
     return result;
 }
 
@@ -128,8 +136,13 @@ std::string usageText()
            "  --fast                run frames back to back instead of at the frame interval\n"
            "  --headless            draw off-screen, with no window\n"
            "  --size WxH            frame size in pixels (default 1280x720)\n"
-           "  --screenshot FILE     write the frame as a PNG picture\n"
-           "  --screenshot-frame N  the frame to capture (default: the last one)\n"
+           "  --screenshot FILE     write the frame as a PNG picture; {frame} in the name\n"
+           "                        becomes the frame's number\n"
+           "  --screenshot-frame N  a frame to capture (default: the last one); may be given\n"
+           "                        several times\n"
+           "  --autoplay            the game plays itself (its scripts see the environment\n"
+           "                        variable GAMECLIENT_AUTOPLAY=1), and a summary of the run\n"
+           "                        is printed at the end: frames, average and worst frame time\n"
            "  --touch FRAME:X,Y     a tap at window pixels from the top-left: it begins at FRAME\n"
            "                        and ends at the next; may be given several times\n"
            "  --verbose             show every log line on the console, not only warnings and\n"

@@ -20,8 +20,9 @@ struct Options {
     bool fast = false;            // frames back to back instead of at the frame interval
     bool headless = false;
     int width = 1280, height = 720;
-    std::string screenshot;       // PNG written after the screenshot frame
-    int screenshotFrame = 0;      // 0: the last frame (or the first when frames is 0)
+    std::string screenshot;       // PNG written after each screenshot frame ("{frame}": its number)
+    std::vector<int> screenshotFrames; // none: the last frame (or the first when frames is 0)
+    bool autoplay = false;        // the game plays itself and a summary of the run is printed
     std::vector<ScriptedTouch> touches;
     bool verbose = false;         // every log line on the console, not only warnings and errors
     bool checkDisplay = false;    // only tell (by the exit status) whether a window can be opened

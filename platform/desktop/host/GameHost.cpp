@@ -14,9 +14,13 @@
 #include "platform/desktop/host/device/DesktopDevice.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace desktop {
 
@@ -91,48 +95,83 @@ bool prepareFiles(const Options& options)
     return true;
 }
 
-// Writes the chosen frame and remembers whether that worked.
-class Screenshot {
+// Writes the chosen frames and remembers whether that worked.
+class Screenshots {
 public:
-    Screenshot(const Options& options) : _path(options.screenshot)
+    Screenshots(const Options& options) : _pattern(options.screenshot)
     {
-        if (_path.empty())
+        if (_pattern.empty())
             return;
-        _frame = unsigned(options.screenshotFrame > 0 ? options.screenshotFrame : std::max(options.frames, 1));
+        for (int frame : options.screenshotFrames)
+            _pending.insert(unsigned(frame));
+        if (_pending.empty())
+            _pending.insert(unsigned(std::max(options.frames, 1)));
         auto* director = engine::Director::getInstance();
         _listener = director->addFrameDrawnListener([this](unsigned frame) {
-            if (frame != _frame || _drawn)
+            if (_pending.erase(frame) == 0)
                 return;
-            _drawn = true;
-            _written = engine::FrameCapture::captureFrame(*engine::Director::getInstance()->getOpenGLView(), _path);
+            const std::string path = pathFor(frame);
+            if (!engine::FrameCapture::captureFrame(*engine::Director::getInstance()->getOpenGLView(), path))
+                _failed.push_back(path);
         });
     }
-    ~Screenshot()
+    ~Screenshots()
     {
         if (_listener >= 0)
             engine::Director::getInstance()->removeFrameDrawnListener(_listener);
     }
-    Screenshot(const Screenshot&) = delete;
-    Screenshot& operator=(const Screenshot&) = delete;
+    Screenshots(const Screenshots&) = delete;
+    Screenshots& operator=(const Screenshots&) = delete;
 
-    // True when none was asked for or it was written; otherwise logs why not.
+    // True when none was asked for or all were written; otherwise logs why not.
     bool succeeded() const
     {
-        if (_path.empty() || _written)
-            return true;
-        if (_drawn)
-            engine::logError("<gameclient> the screenshot could not be written to %s", _path.c_str());
-        else
-            engine::logError("<gameclient> no screenshot: the run ended before frame %u", _frame);
-        return false;
+        for (const std::string& path : _failed)
+            engine::logError("<gameclient> the screenshot could not be written to %s", path.c_str());
+        for (unsigned frame : _pending)
+            engine::logError("<gameclient> no screenshot: the run ended before frame %u", frame);
+        return _failed.empty() && _pending.empty();
     }
 
 private:
-    std::string _path;
-    unsigned _frame = 0;
+    std::string pathFor(unsigned frame) const
+    {
+        std::string path = _pattern;
+        if (const auto at = path.find("{frame}"); at != std::string::npos)
+            path.replace(at, 7, std::to_string(frame));
+        return path;
+    }
+
+    std::string _pattern;
+    std::set<unsigned> _pending;
+    std::vector<std::string> _failed;
     int _listener = -1;
-    bool _drawn = false;
-    bool _written = false;
+};
+
+// Frame times of the run, for the summary of an autoplayed session.
+class FrameTimes {
+public:
+    void add(double seconds)
+    {
+        ++_frames;
+        _total += seconds;
+        if (seconds > _worst) {
+            _worst = seconds;
+            _worstFrame = _frames;
+        }
+    }
+    void print() const
+    {
+        std::printf("gameclient summary: %d frames, average %.2f ms, worst %.2f ms (frame %d)\n", _frames,
+                    _frames ? _total * 1000.0 / _frames : 0.0, _worst * 1000.0, _worstFrame);
+        std::fflush(stdout);
+    }
+
+private:
+    int _frames = 0;
+    double _total = 0;
+    double _worst = 0;
+    int _worstFrame = 0;
 };
 
 // Window events and scripted taps of one frame go to the touch input and the application.
@@ -191,7 +230,7 @@ private:
     bool _inBackground = false;
 };
 
-void runFrames(const Options& options, InputPump& input)
+void runFrames(const Options& options, InputPump& input, FrameTimes& times)
 {
     auto* director = engine::Director::getInstance();
     for (int frame = 1; options.frames == 0 || frame <= options.frames; ++frame) {
@@ -205,6 +244,7 @@ void runFrames(const Options& options, InputPump& input)
             director->stepFrame(float(options.dt.value_or(director->getAnimationInterval())));
         else
             director->runFrameAtInterval(options.dt ? float(*options.dt) : -1.0f);
+        times.add(director->getLastFrameSeconds());
     }
     input.finish();
 }
@@ -260,20 +300,25 @@ int runGame(const Options& options)
     framework->InitApp(app);
     framework->initGLContextAttrs();
     bool ok = true;
+    FrameTimes times;
+    if (options.autoplay)
+        ::setenv("GAMECLIENT_AUTOPLAY", "1", 1);
     {
-        const Screenshot screenshot(options);
+        const Screenshots screenshots(options);
         framework->applicationDidFinishLaunching();
         if (app->launcherRan()) {
             InputPump input(options, *framework);
-            runFrames(options, input);
+            runFrames(options, input, times);
         } else {
             engine::logError("<gameclient> the game did not start: its launcher script is missing or failed "
                              "(see above)");
             ok = false;
         }
-        ok = screenshot.succeeded() && ok;
+        ok = screenshots.succeeded() && ok;
     }
     shutDown(std::move(framework));
+    if (options.autoplay)
+        times.print();
     return ok ? kExitNormal : kExitFailed;
 }
 
