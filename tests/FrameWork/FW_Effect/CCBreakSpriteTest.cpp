@@ -232,6 +232,23 @@ TEST_F(CCBreakSpriteTest, TheMeshLiesInWorldCoordinatesWhereThePictureIs)
     }
 }
 
+// The break point converts into the sprite after the scaling: in the 100 x 100 sprite scaled to
+// 150 x 150 (anchor (0.5, 1) at (100, 100): origin (25, -50)), (100, 25) is (75, 75), the centre of
+// a grid quad. As in the 300 x 300 case the 3 x 3 grid quads around it split (9) and 12 of their
+// children again: 12 + 4 x 21 quads.
+TEST_F(CCBreakSpriteTest, TheBreakPointIsTakenInTheScaledSprite)
+{
+    CCBreakSprite* sprite =
+        addSprite(testsupport::makeSolidTexture(100, 100, testsupport::colors::kRed), {0.5f, 1}, {100, 100});
+    sprite->doBreak({100, 25});
+    EXPECT_EQ(sprite->getBreakPoint(), engine::Vec2(100, 25)) << "kept as given";
+    EXPECT_EQ(sprite->getPointRows(), 4);
+    EXPECT_EQ(sprite->getPointCols(), 5);
+    EXPECT_EQ(sprite->getQuads().size(), 96u);
+    EXPECT_EQ(undividedCount(*sprite), 75u);
+    EXPECT_EQ(sprite->getTris().size(), 199u);
+}
+
 TEST_F(CCBreakSpriteTest, NothingBreaksWithoutAPicture)
 {
     engine::LogCapture log;
