@@ -425,3 +425,13 @@ TEST_F(CCBreakSpriteTest, DestroyingTheSpriteDeletesItsGLBuffers)
     for (GLuint name : names)
         EXPECT_FALSE(glIsBuffer(name)) << name;
 }
+
+TEST_F(CCBreakSpriteTest, TheFallActionLeavesOtherNodesAlone)
+{
+    engine::Node* node = engine::Node::create();
+    scene()->addChild(node);
+    node->runAction(se::breakEffect::CFallOffAction::create(0.2f, -1000));
+    stepFrame(0.1f);
+    stepFrame(0.1f);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u) << "ran its time without a sprite to move";
+}
