@@ -22,7 +22,8 @@ using engine::Vec2;
 constexpr float kPointEps = 0.0001f;
 // Every piece's edges move this many pixels inwards: the open cracks.
 constexpr float kCrackInset = 1.0f;
-// The two lights that shade the cracks (from the lower left and the lower right, y upwards).
+// The directions of the two lights that shade the cracks: shining down from the upper left and the
+// upper right (y upwards), so edges facing up catch the light and the others stay half dark.
 constexpr Vec2 kLight1{0.70710677f, -0.70710677f};
 constexpr Vec2 kLight2{-0.70710677f, -0.70710677f};
 constexpr float kDegToRad = 3.14159265358979f / 180;
