@@ -22,7 +22,9 @@ class Texture2D;
 
 class CAstar;
 class CMapImageAsynLoader;
-class MapBreakSprite;
+namespace se {
+class CCBreakSprite;
+}
 
 class CGameMap {
 public:
@@ -112,6 +114,8 @@ public:
     void MapBreak(const engine::Vec2& pos);
     void updateBreak();
     bool isBreaking() const { return m_bBreaking; }
+    // The shattering picture while a break runs, else null.
+    se::CCBreakSprite* getBreakSprite() const { return m_pBreakSprite; }
     int getCurWindowCol() const { return m_curWindowCol; }
     int getCurWindowRow() const { return m_curWindowRow; }
     int getPieceCols() const { return m_pieceCols; }
@@ -283,7 +287,7 @@ private:
     std::map<int32_t, DYBLOCK_STATE_INFO> m_maskBlocks;
     std::map<int32_t, engine::Rect> m_areas;
     std::set<int32_t> m_activeAreas;
-    MapBreakSprite* m_pBreakSprite = nullptr;
+    se::CCBreakSprite* m_pBreakSprite = nullptr;
     int64_t m_breakStartMs = 0;
     engine::Vec2 m_breakPos;
     bool m_bBreaking = false;

@@ -1,13 +1,13 @@
 // The map's picture: pieces requested around the view, composed into one render target shown by
 // one sprite, preloading ahead of the focus, release and rebuild, the break and the editor overlay.
 
+#include "FrameWork/FW_Effect/BreakSprite.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/SmartResolution.h"
 #include "FrameWork/FW_GameScene/CAstar.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/FW_GameScene/CMapImageAsynLoader.h"
 #include "FrameWork/FW_GameScene/CMapResLinkMgr.h"
-#include "FrameWork/FW_GameScene/MapBreakSprite.h"
 #include "FrameWork/FW_GameScene/MapPeers.h"
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "engine/base/Clock.h"
@@ -54,6 +54,13 @@ int sign(float v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 // C's % keeps the dividend's sign, as the camera's offsets need.
 int modPiece(int v) { return v % CGameMap::kPieceSize; }
+
+// Autoreleased, or null when the texture cannot be shown.
+se::CCBreakSprite* createBreakSprite(engine::Texture2D* texture)
+{
+    auto* sprite = new se::CCBreakSprite();
+    return engine::autoreleaseIfInitialized(sprite, sprite->initWithTextrue(texture));
+}
 
 engine::Color4F toolColour(int value)
 {
@@ -478,7 +485,7 @@ void CGameMap::visitTiledMap()
 
 void CGameMap::MapBreak(const engine::Vec2& pos)
 {
-    MapBreakSprite* sprite = nullptr;
+    se::CCBreakSprite* sprite = nullptr;
     if (m_bTileMap) {
         engine::Size frame = engine::Director::getInstance()->getOpenGLView()
                                  ? engine::Director::getInstance()->getOpenGLView()->getFrameSize()
@@ -503,13 +510,13 @@ void CGameMap::MapBreak(const engine::Vec2& pos)
         second->beginWithClear(0, 0, 0, 1);
         copy->visit();
         second->end();
-        sprite = MapBreakSprite::create(second->getTexture());
+        sprite = createBreakSprite(second->getTexture());
         if (sprite) {
             sprite->setAnchorPoint(engine::Vec2(0, 0));
             sprite->setPosition(engine::Vec2(w * 0.5f, float(h)));
         }
     } else if (m_pRenderTexture && m_pMapSprite) {
-        sprite = MapBreakSprite::create(m_pRenderTexture->getTexture());
+        sprite = createBreakSprite(m_pRenderTexture->getTexture());
         if (sprite) {
             sprite->setAnchorPoint(engine::Vec2(0.5f, 1));
             const engine::Vec2 at = m_pMapSprite->getPosition();
@@ -535,15 +542,15 @@ void CGameMap::updateBreak()
         return;
     const int64_t elapsed = engine::Clock::nowMs() - m_breakStartMs;
     const int state = m_pBreakSprite->getState();
-    if (state == MapBreakSprite::kWhole && elapsed > kBreakAfterMs) {
+    if (state == se::CCBreakSprite::kStateWhole && elapsed > kBreakAfterMs) {
         engine::log("timePass index:[%d]", int(elapsed));
         m_pBreakSprite->doBreak(engine::Vec2(m_breakPos.x, float(m_mapHeight) - m_breakPos.y));
         if (m_bTileMap && m_pTiledMapNode)
             m_pTiledMapNode->setVisible(false);
-    } else if (state == MapBreakSprite::kBroken && elapsed > kFallAfterMs) {
+    } else if (state == se::CCBreakSprite::kStateBroken && elapsed > kFallAfterMs) {
         engine::log("timePass index:[%d]", int(elapsed));
         m_pBreakSprite->doFalloff(0.5f, 3);
-    } else if (state == MapBreakSprite::kFalling && elapsed > kBreakEndMs) {
+    } else if (state == se::CCBreakSprite::kStateFalling && elapsed > kBreakEndMs) {
         m_pBreakSprite->stopAllActions();
         m_pBreakSprite->removeFromParent();
         m_pBreakSprite = nullptr;

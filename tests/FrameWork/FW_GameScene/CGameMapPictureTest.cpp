@@ -1,5 +1,7 @@
 #include "MapFixture.h"
 
+#include "FrameWork/FW_Effect/BreakMesh.h"
+#include "FrameWork/FW_Effect/BreakSprite.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_GameScene/CMapResLinkMgr.h"
 #include "engine/base/Clock.h"
@@ -7,6 +9,8 @@
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/RenderTexture.h"
 #include "engine/scene/Sprite.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -258,13 +262,27 @@ TEST_F(GameMapPictureTest, BreakWalksThroughItsStatesAndTheOverlayDrawsTheGrid)
     drainLoads();
     map().MapBreak(engine::Vec2(100, 100));
     EXPECT_TRUE(map().isBreaking());
+    ASSERT_NE(map().getBreakSprite(), nullptr);
     map().update();
     EXPECT_TRUE(rgbNear(targetPixel(128, 128), testsupport::colors::kBlack)) << "a break clears the window";
     engine::LogCapture log;
-    for (int64_t step : {150, 700, 3500}) {
-        engine::Clock::advanceMs(step);
+    // Each step passes one of the times 100, 800 and 4200 ms after the start.
+    struct Step {
+        int64_t ms;
+        int state;
+    };
+    for (const Step& step : {Step{100, 0}, Step{50, 1}, Step{650, 1}, Step{1, 2}, Step{3399, 2}}) {
+        engine::Clock::advanceMs(step.ms);
         map().update();
+        ASSERT_NE(map().getBreakSprite(), nullptr);
+        EXPECT_EQ(map().getBreakSprite()->getState(), step.state) << "after " << step.ms;
     }
+    EXPECT_FALSE(map().getBreakSprite()->getTris().empty()) << "really broken";
+    EXPECT_EQ(map().getBreakSprite()->getNumberOfRunningActions(), 1u) << "really falling";
+    EXPECT_EQ(log.count("timePass index:"), 2u);
+    engine::Clock::advanceMs(1);
+    map().update();
+    EXPECT_EQ(map().getBreakSprite(), nullptr);
     EXPECT_EQ(log.count("timePass index:"), 3u);
     EXPECT_FALSE(map().isBreaking());
 
@@ -275,6 +293,44 @@ TEST_F(GameMapPictureTest, BreakWalksThroughItsStatesAndTheOverlayDrawsTheGrid)
     EXPECT_NE(map().getToolDrawNode(), nullptr);
     map().releaseToolUse();
     EXPECT_EQ(map().getToolDrawNode(), nullptr);
+}
+
+// The break sprite covers the map sprite: its pieces lie where the picture was, in world units, and
+// the screen shows the same picture apart from the cracks until the pieces fall.
+TEST_F(GameMapPictureTest, TheMapBreaksWhereItsPictureIsShown)
+{
+    pieceMap(6, 4, 256);
+    engine::ManualClockScope clock;
+    srand48(11);
+    map().loadTile(0, 0, false);
+    drainLoads();
+    map().setMapPos(-40, 30);
+    map().update();
+    stepFrame();
+    const std::vector<uint8_t> whole = gl().framePixels();
+    map().MapBreak(engine::Vec2(150, 120));
+    engine::Clock::advanceMs(101);
+    map().update();
+    se::CCBreakSprite* sprite = map().getBreakSprite();
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(sprite->getState(), 1);
+    // Map sprite's left edge at x = -40, its top at the window's top plus 30.
+    const se::Cmesh& mesh = *sprite->getTriMesh();
+    for (size_t i = 0; i < mesh.vertices.size(); i += 7) {
+        EXPECT_NEAR(mesh.vertices[i].x, -40 + mesh.texCoords[i].x * CGameMap::kTargetWidth, 0.01);
+        EXPECT_NEAR(mesh.vertices[i].y, 230 - mesh.texCoords[i].y * CGameMap::kTargetHeight, 0.01);
+    }
+    stepFrame();
+    const std::vector<uint8_t>& broken = gl().framePixels();
+    ASSERT_EQ(broken.size(), whole.size());
+    size_t same = 0;
+    for (size_t i = 0; i < whole.size(); i += 4)
+        same += std::abs(int(broken[i]) - int(whole[i])) <= 3 && std::abs(int(broken[i + 1]) - int(whole[i + 1])) <= 3 &&
+                        std::abs(int(broken[i + 2]) - int(whole[i + 2])) <= 3
+                    ? 1
+                    : 0;
+    EXPECT_GT(same, whole.size() / 4 * 8 / 10);
+    EXPECT_LT(same, whole.size() / 4) << "cracks show";
 }
 
 TEST_F(GameMapPictureTest, TheOverlayColoursBlockedTilesOverThePicture)

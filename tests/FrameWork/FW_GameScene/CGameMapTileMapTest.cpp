@@ -1,5 +1,8 @@
 #include "MapFixture.h"
 
+#include "FrameWork/FW_Effect/BreakMesh.h"
+#include "FrameWork/FW_Effect/BreakSprite.h"
+#include "engine/base/Clock.h"
 #include "engine/renderer/FrameCapture.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Sprite.h"
@@ -97,4 +100,34 @@ TEST_F(GameMapTileMapTest, ResourceCheckLooksForTilesetPicturesOnlyInPackTestMod
     EXPECT_FALSE(map().checkTileMapRes(30)) << "its tileset picture is missing";
     files.setPackTestMode(false);
     EXPECT_TRUE(map().checkTileMapRes(30)) << "outside pack tests the pictures are not checked";
+}
+
+// A tile map breaks as a copy of the screen: the pieces cover the screen from its lower-left
+// corner, the tile map hides while they are shown and comes back when the break is over.
+TEST_F(GameMapTileMapTest, ATileMapBreaksAsACopyOfTheScreen)
+{
+    ASSERT_TRUE(map().loadMap(20, false, 0, 0));
+    engine::ManualClockScope clock;
+    map().MapBreak(engine::Vec2(4, 4));
+    se::CCBreakSprite* sprite = map().getBreakSprite();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getAnchorPoint(), engine::Vec2(0, 0));
+    engine::Clock::advanceMs(101);
+    map().update();
+    ASSERT_EQ(sprite->getState(), se::CCBreakSprite::kStateBroken);
+    EXPECT_FALSE(map().getTiledMapNode()->isVisible());
+    const engine::Size size = sprite->getContentSize();
+    const se::Cmesh& mesh = *sprite->getTriMesh();
+    ASSERT_FALSE(mesh.vertices.empty());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        EXPECT_NEAR(mesh.vertices[i].x, mesh.texCoords[i].x * size.width, 0.01);
+        EXPECT_NEAR(mesh.vertices[i].y, (1 - mesh.texCoords[i].y) * size.height, 0.01);
+    }
+    for (int64_t step : {700, 3400}) {
+        engine::Clock::advanceMs(step);
+        map().update();
+    }
+    EXPECT_EQ(map().getBreakSprite(), nullptr);
+    EXPECT_TRUE(map().getTiledMapNode()->isVisible());
+    EXPECT_FALSE(map().isBreaking());
 }
