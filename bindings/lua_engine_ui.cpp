@@ -1,9 +1,10 @@
-// The engine module's interface widgets, shader programs and touches.
+// The engine module's interface widgets, character-map labels, shader programs and touches.
 
 #include "bindings/binder/Binder.h"
 #include "bindings/lua_engine.h"
 #include "engine/events/Touch.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/script/ScriptCall.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
@@ -51,6 +52,10 @@ void lua_register_engine_ui(binder::Module& m)
         .method("getRendererDisabled", &Button::getRendererDisabled);
     m.cls<ImageView>("ImageView", binder::base<Widget>).method("create", &imageViewCreate);
     m.cls<GLProgram>("GLProgram", binder::base<Ref>).method("createWithByteArrays", &programCreate);
+    m.cls<LabelAtlas>("LabelAtlas", binder::base<Node>)
+        .method("create", &LabelAtlas::create)
+        .method("setString", &LabelAtlas::setString)
+        .method("getString", &LabelAtlas::getString);
     m.cls<Touch>("Touch", binder::base<Ref>)
         .method("getLocation", &Touch::getLocation)
         .method("getLocationInView", &Touch::getLocationInView);

@@ -6,6 +6,7 @@
 #include "engine/renderer/Shaders.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/ui/Button.h"
 
 #include <cctype>
@@ -31,7 +32,10 @@ void main()
 }
 )";
 
-bool isLabel(const Node* node) { return dynamic_cast<const Label*>(node) != nullptr; }
+bool isLabel(const Node* node)
+{
+    return dynamic_cast<const Label*>(node) != nullptr || dynamic_cast<const LabelAtlas*>(node) != nullptr;
+}
 
 void useSharedProgram(Node* node, const char* name)
 {

@@ -11,7 +11,7 @@
 
 class CColorUtil {
 public:
-    // Labels stay as they are; a button greys its three state pictures only; any other node is
+    // Labels (text and character-map ones) stay as they are; a button greys its three state pictures only; any other node is
     // greyed with all its children.
     static void addGrayToNode(engine::Node* node);
     // Back to the sprite program, over the same nodes as addGrayToNode.

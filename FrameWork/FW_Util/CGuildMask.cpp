@@ -31,6 +31,11 @@ bool CGuildMask::init()
 {
     if (!Node::init())
         return false;
+    // A second init replaces the shapes of the first rather than leaking them.
+    if (holeLayer) {
+        holeLayer->removeFromParent();
+        holeLayer->release();
+    }
     holeLayer = LayerColor::create(Color4B(0, 0, 0, 128), 1, 1);
     if (!holeLayer)
         return false;

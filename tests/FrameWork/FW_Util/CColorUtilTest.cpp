@@ -6,6 +6,7 @@
 #include "engine/renderer/Shaders.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/ui/Button.h"
 
 #include <gtest/gtest.h>
@@ -58,13 +59,18 @@ TEST_F(CColorUtilTest, GreyReachesChildrenButNotLabelsAndOfAButtonOnlyItsPicture
     Sprite* grandchild = Sprite::create();
     engine::Label* label = engine::Label::createWithSystemFont("A", "", 12);
     Sprite* underLabel = Sprite::create();
+    engine::LabelAtlas* digits =
+        engine::LabelAtlas::create("01", writePicture("digits.png", {255, 255, 255, 255}, 40, 10), 10, 10, '0');
+    ASSERT_NE(digits, nullptr);
     engine::Button* button = makeButton();
     root->addChild(child);
     child->addChild(grandchild);
     root->addChild(label);
     label->addChild(underLabel);
+    root->addChild(digits);
     root->addChild(button);
     GLProgram* labelProgram = label->getGLProgram();
+    GLProgram* digitsProgram = digits->getGLProgram();
     GLProgram* buttonChildProgram = button->getChildren().back()->getGLProgram();
 
     CColorUtil::addGrayToNode(root);
@@ -74,6 +80,7 @@ TEST_F(CColorUtilTest, GreyReachesChildrenButNotLabelsAndOfAButtonOnlyItsPicture
     EXPECT_EQ(grandchild->getGLProgram(), grey);
     EXPECT_EQ(label->getGLProgram(), labelProgram);
     EXPECT_NE(underLabel->getGLProgram(), grey);
+    EXPECT_EQ(digits->getGLProgram(), digitsProgram);
     for (Sprite* picture : {button->getRendererNormal(), button->getRendererClicked(), button->getRendererDisabled()})
         EXPECT_EQ(picture->getGLProgram(), grey);
     EXPECT_NE(button->getGLProgram(), grey);
