@@ -48,17 +48,7 @@ void CFullScreenClickMask::setOpacity(int opacity)
     background->setOpacity(value);
 }
 
-void CFullScreenClickMask::setTouchenabled(bool enabled)
-{
-    if (!enabled) {
-        switchMaskTouchesOff(listener);
-        return;
-    }
-    switchMaskTouchesOn(listener, this,
-                        {[this](Touch* t, Event* e) { return ccTouchBegan(t, e); },
-                         [this](Touch* t, Event* e) { ccTouchMoved(t, e); },
-                         [this](Touch* t, Event* e) { ccTouchEnded(t, e); }});
-}
+void CFullScreenClickMask::setTouchenabled(bool enabled) { switchMaskTouches(listener, this, enabled); }
 
 void CFullScreenClickMask::onEnter()
 {

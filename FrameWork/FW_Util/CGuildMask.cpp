@@ -105,17 +105,7 @@ void CGuildMask::cutHole()
     holeRects.push_back(holeLayer->getBoundingBox());
 }
 
-void CGuildMask::setTouchenabled(bool enabled)
-{
-    if (!enabled) {
-        switchMaskTouchesOff(listener);
-        return;
-    }
-    switchMaskTouchesOn(listener, this,
-                        {[this](Touch* t, Event* e) { return ccTouchBegan(t, e); },
-                         [this](Touch* t, Event* e) { ccTouchMoved(t, e); },
-                         [this](Touch* t, Event* e) { ccTouchEnded(t, e); }});
-}
+void CGuildMask::setTouchenabled(bool enabled) { switchMaskTouches(listener, this, enabled); }
 
 void CGuildMask::RegistScripttouchBegan(const std::string& name, int handler) { touchBeganHandlers[name] = handler; }
 

@@ -50,7 +50,6 @@ public:
     bool isTouchHandlingOn() const { return listener != nullptr; }
 
 private:
-    void listen(bool on);
     // Draws holeLayer, with the blending that keeps the square of the stored alpha, into the
     // render texture, and records where touches pass.
     void cutHole();

@@ -19,3 +19,17 @@ void switchMaskTouchesOn(engine::EventListenerTouchOneByOne*& listener, engine::
                          MaskTouchCallbacks callbacks);
 // Removes and releases the listener and sets it to null; nothing when it is off.
 void switchMaskTouchesOff(engine::EventListenerTouchOneByOne*& listener);
+
+// On: the listener calls the mask's ccTouchBegan, ccTouchMoved and ccTouchEnded.
+template <typename Mask>
+void switchMaskTouches(engine::EventListenerTouchOneByOne*& listener, Mask* mask, bool on)
+{
+    if (!on) {
+        switchMaskTouchesOff(listener);
+        return;
+    }
+    switchMaskTouchesOn(listener, mask,
+                        {[mask](engine::Touch* t, engine::Event* e) { return mask->ccTouchBegan(t, e); },
+                         [mask](engine::Touch* t, engine::Event* e) { mask->ccTouchMoved(t, e); },
+                         [mask](engine::Touch* t, engine::Event* e) { mask->ccTouchEnded(t, e); }});
+}

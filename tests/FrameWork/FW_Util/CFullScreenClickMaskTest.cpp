@@ -1,9 +1,6 @@
 #include "DisplayFixture.h"
 
 #include "FrameWork/FW_Util/CFullScreenClickMask.h"
-#include "engine/director/Director.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/TouchInput.h"
 
 #include <gtest/gtest.h>
 
@@ -18,31 +15,14 @@ protected:
     {
         DisplayFixture::SetUp();
         addBackdrop({255, 255, 255, 255});
-        auto* beneath = engine::Node::create();
-        scene()->addChild(beneath);
-        auto* listener = engine::EventListenerTouchOneByOne::create();
-        listener->onTouchBegan = [this](engine::Touch*, engine::Event*) {
-            ++beneathHeard;
-            return true;
-        };
-        engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                                      beneath);
+        addClaimingNodeBeneath();
         mask = CFullScreenClickMask::create();
         ASSERT_NE(mask, nullptr);
         scene()->addChild(mask);
         stepFrame();
     }
 
-    void tap(Vec2 at)
-    {
-        const Vec2 frame(at.x, 150 - at.y);
-        input.began(1, frame);
-        input.ended(1, frame);
-    }
-
     CFullScreenClickMask* mask = nullptr;
-    int beneathHeard = 0;
-    engine::TouchInput input;
 };
 
 TEST_F(CFullScreenClickMaskTest, ClaimsEveryTouchAndReportsWhereItEnded)

@@ -1,15 +1,11 @@
 #include "DisplayFixture.h"
 
 #include "FrameWork/FW_Util/CGuildMask.h"
-#include "engine/director/Director.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/events/TouchInput.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/ScriptObjects.h"
 
-#include <lua.hpp>
-
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 using engine::Color4B;
 using engine::Rect;
@@ -25,15 +21,7 @@ protected:
     {
         DisplayFixture::SetUp();
         addBackdrop({255, 255, 255, 255});
-        beneath = engine::Node::create();
-        scene()->addChild(beneath);
-        auto* listener = engine::EventListenerTouchOneByOne::create();
-        listener->onTouchBegan = [this](engine::Touch*, engine::Event*) {
-            ++beneathHeard;
-            return true;
-        };
-        engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                                      beneath);
+        addClaimingNodeBeneath();
         mask = new CGuildMask();
         mask->autorelease();
         ASSERT_TRUE(mask->init());
@@ -41,18 +29,7 @@ protected:
         stepFrame();
     }
 
-    // A tap at design units (origin at the bottom-left).
-    void tap(Vec2 at)
-    {
-        const Vec2 frame(at.x, 150 - at.y);
-        input.began(1, frame);
-        input.ended(1, frame);
-    }
-
     CGuildMask* mask = nullptr;
-    engine::Node* beneath = nullptr;
-    int beneathHeard = 0;
-    engine::TouchInput input;
 };
 
 TEST_F(CGuildMaskTest, DimsTheScreenByHalfAndTheHoleByAQuarter)

@@ -1,19 +1,16 @@
 #include "DisplayFixture.h"
 
-#include "bindings/ScriptModules.h"
 #include "engine/base/Ref.h"
+#include "engine/director/Director.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/renderer/FrameCapture.h"
 #include "engine/resources/FileUtils.h"
-#include "engine/resources/TextureCache.h"
-#include "engine/script/LuaEngine.h"
-
-#include <lua.hpp>
+#include "engine/scene/LayerColor.h"
 
 void DisplayFixture::SetUp()
 {
-    GLTest::SetUp();
+    LoadingFixture::SetUp();
     engine::FileUtils::getInstance().setSearchPaths({dir.str(), GC_DEMO_PACKAGE_SOURCE_DIR "/"});
-    registerScriptModules(engine::LuaEngine::getInstance()->getLuaStack()->getLuaState());
     run("calls = {}");
 }
 
@@ -22,10 +19,7 @@ void DisplayFixture::TearDown()
     if (scene())
         scene()->removeAllChildren();
     engine::AutoreleasePool::getInstance().clear();
-    engine::LuaEngine::destroyInstance();
-    engine::TextureCache::destroyInstance();
-    engine::FileUtils::destroyInstance();
-    GLTest::TearDown();
+    LoadingFixture::TearDown();
 }
 
 void DisplayFixture::addBackdrop(engine::Color4B color) { scene()->addChild(engine::LayerColor::create(color), -100); }
@@ -43,31 +37,32 @@ std::string DisplayFixture::writePicture(const std::string& name, engine::Color4
     std::vector<uint8_t> pixels;
     for (int i = 0; i < w * h; ++i)
         pixels.insert(pixels.end(), {color.r, color.g, color.b, color.a});
-    engine::FrameCapture::writePNG(dir.file(name).string(), pixels, w, h);
+    EXPECT_TRUE(engine::FrameCapture::writePNG(dir.file(name).string(), pixels, w, h));
     return name;
 }
 
-int DisplayFixture::run(const std::string& code)
+void DisplayFixture::addClaimingNodeBeneath()
 {
-    return engine::LuaEngine::getInstance()->getLuaStack()->executeString(code, "@display.lua");
+    auto* beneath = engine::Node::create();
+    scene()->addChild(beneath, -50);
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [this](engine::Touch*, engine::Event*) {
+        ++beneathHeard;
+        return true;
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, beneath);
 }
 
-std::string DisplayFixture::global(const char* name)
+void DisplayFixture::tap(engine::Vec2 at)
 {
-    lua_State* L = engine::LuaEngine::getInstance()->getLuaStack()->getLuaState();
-    lua_getglobal(L, name);
-    const char* text = lua_tostring(L, -1);
-    std::string value = text ? text : "";
-    if (lua_isboolean(L, -1))
-        value = lua_toboolean(L, -1) ? "true" : "false";
-    lua_pop(L, 1);
-    return value;
+    const engine::Vec2 frame(at.x, 150 - at.y);
+    input.began(1, frame);
+    input.ended(1, frame);
 }
 
 int DisplayFixture::recordingHandler(const std::string& tag)
 {
-    return run("return CLuaFunction:create(function(x, y) calls[#calls + 1] = string.format('" + tag +
-               " %d %d', x, y) end)");
+    return handle("function(x, y) calls[#calls + 1] = string.format('" + tag + " %d %d', x, y) end");
 }
 
 std::vector<std::string> DisplayFixture::calls()

@@ -1,7 +1,5 @@
 #include "DisplayFixture.h"
 
-#include "engine/events/TouchInput.h"
-
 #include <gtest/gtest.h>
 
 using engine::Vec2;
@@ -76,9 +74,7 @@ TEST_F(DisplayScriptTest, AGuideMaskFromAScript)
     run("m:RegistScripttouchBegan('tip', " + std::to_string(handler) + ")");
     stepFrame();
     EXPECT_TRUE(rgbNear(pixelAtDesign(30.5f, 30.5f), {0, 0, 0, 255}));
-    engine::TouchInput input;
-    input.began(1, Vec2(30, 110));
-    input.ended(1, Vec2(30, 110));
+    tap(Vec2(30, 40));
     EXPECT_EQ(calls(), (std::vector<std::string>{"began 30 110"}));
     run("m:destory() m = nil");
     stepFrame();
@@ -112,9 +108,7 @@ TEST_F(DisplayScriptTest, AClickMaskFromAScript)
     const int handler = recordingHandler("click");
     run("c = CFullScreenClickMask:create() scene:addChild(c) c:setClickFun(" + std::to_string(handler) +
         ") c:setBgBlack() c:setOpacity(255)");
-    engine::TouchInput input;
-    input.began(1, Vec2(10, 140));
-    input.ended(1, Vec2(10, 140));
+    tap(Vec2(10, 10));
     EXPECT_EQ(calls(), (std::vector<std::string>{"click 10 10"}));
 }
 
