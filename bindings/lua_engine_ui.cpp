@@ -4,6 +4,7 @@
 #include "bindings/lua_engine.h"
 #include "engine/events/Touch.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/Shaders.h"
 #include "engine/scene/LabelAtlas.h"
 #include "engine/script/ScriptCall.h"
 #include "engine/ui/Button.h"
@@ -31,6 +32,11 @@ GLProgram* programCreate(const std::string& vertex, const std::string& fragment)
 {
     return GLProgram::createWithByteArrays(vertex.c_str(), fragment.c_str());
 }
+// A fragment shader file of the game's with the sprite vertex shader (world-space vertices).
+GLProgram* programCreateWithFragmentFile(const std::string& fragmentFile)
+{
+    return GLProgram::createWithFragmentFile(shaders::positionTextureColorNoModelViewVert, fragmentFile);
+}
 
 } // namespace
 
@@ -51,7 +57,9 @@ void lua_register_engine_ui(binder::Module& m)
         .method("getRendererClicked", &Button::getRendererClicked)
         .method("getRendererDisabled", &Button::getRendererDisabled);
     m.cls<ImageView>("ImageView", binder::base<Widget>).method("create", &imageViewCreate);
-    m.cls<GLProgram>("GLProgram", binder::base<Ref>).method("createWithByteArrays", &programCreate);
+    m.cls<GLProgram>("GLProgram", binder::base<Ref>)
+        .method("createWithByteArrays", &programCreate)
+        .method("createWithFragmentFile", &programCreateWithFragmentFile);
     m.cls<LabelAtlas>("LabelAtlas", binder::base<Node>)
         .method("create", &LabelAtlas::create)
         .method("setString", &LabelAtlas::setString)

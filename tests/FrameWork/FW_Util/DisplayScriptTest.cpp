@@ -49,6 +49,13 @@ TEST_F(DisplayScriptTest, RecolouringFromAScript)
     stepFrame();
     EXPECT_TRUE(rgbNear(centre(), {255, 0, 0, 255}));
 
+    EXPECT_EQ(run("local p = engine.GLProgram:createWithFragmentFile('assets/shaders/pulse.fsh') "
+                  "CColorUtil:addShaderToNode(s, p) return p ~= nil"),
+              1);
+    stepFrame();
+    EXPECT_TRUE(rgbNear(centre(), {255, 0, 0, 255}));
+    EXPECT_EQ(run("return engine.GLProgram:createWithFragmentFile('assets/shaders/none.fsh') == nil"), 1);
+
     EXPECT_EQ(run("CColorUtil:addGrayToNode(nil) return 1"), 1);
     run("local ok, e = pcall(function() CColorUtil:addColorToNode(s, 'red') end) err = e");
     EXPECT_NE(global("err").find("invalid arguments in function 'lua_util_CColorUtil_addColorToNode'"),
