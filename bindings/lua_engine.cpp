@@ -327,4 +327,5 @@ void lua_register_engine(lua_State* L)
     registerNodes(m);
     registerServices(m);
     lua_register_engine_actions(m);
+    lua_register_engine_ui(m);
 }

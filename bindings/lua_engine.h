@@ -11,3 +11,6 @@ class Module;
 }
 // The module's actions and labels (registered by lua_register_engine).
 void lua_register_engine_actions(binder::Module& m);
+// The module's interface widgets, character-map labels, shader programs and touches (registered by
+// lua_register_engine).
+void lua_register_engine_ui(binder::Module& m);

@@ -255,4 +255,11 @@ void Director::captureFrameToFile(unsigned frameNumber, const std::string& path)
     });
 }
 
+void Director::recreateRenderer()
+{
+    _renderer->recreateGLObjects();
+    GLProgramCache::getInstance()->reloadDefaultGLPrograms();
+    _eventDispatcher->dispatchCustomEvent(EVENT_RENDERER_RECREATED);
+}
+
 } // namespace engine

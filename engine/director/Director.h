@@ -96,6 +96,13 @@ public:
     // Writes frame number `frameNumber` as PNG to path when it is drawn.
     void captureFrameToFile(unsigned frameNumber, const std::string& path);
 
+    // The custom event sent once the GL objects were made again after the context was lost.
+    static constexpr const char* EVENT_RENDERER_RECREATED = "event_renderer_recreated";
+    // After the GL context was lost and made again: rebuilds the renderer's buffers and every
+    // cached program, then tells the listeners of EVENT_RENDERER_RECREATED, which rebuild their
+    // own programs.
+    void recreateRenderer();
+
     // A stamp for the visit order of nodes: increases along the drawing order of one frame, so
     // touch handling can go front to back.
     uint32_t nextVisitOrder() { return ++_visitOrder; }

@@ -5,8 +5,10 @@
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/RenderTypes.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/resources/FileUtils.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -38,13 +40,30 @@ std::string infoLog(GLuint object, bool isProgram)
 GLProgram* GLProgram::createWithByteArrays(const char* vertexSource, const char* fragmentSource)
 {
     auto* program = new GLProgram();
-    if (!program->initWithByteArrays(vertexSource, fragmentSource) || !program->link()) {
+    const bool compiled = program->initWithByteArrays(vertexSource, fragmentSource);
+    logGLErrors(__FILE__, __func__, __LINE__);
+    const bool linked = compiled && program->link();
+    logGLErrors(__FILE__, __func__, __LINE__);
+    if (!linked) {
         delete program;
         return nullptr;
     }
     program->updateUniforms();
     program->autorelease();
     return program;
+}
+
+GLProgram* GLProgram::createWithFragmentFile(const char* vertexSource, const std::string& fragmentFile)
+{
+    const FileUtils& files = FileUtils::getInstance();
+    const std::string path = files.fullPathForFilename(fragmentFile);
+    const std::optional<Data> source = path.empty() ? std::nullopt : files.readFile(path);
+    if (!source) {
+        log("<GLProgram> cannot read the shader file %s", fragmentFile.c_str());
+        return nullptr;
+    }
+    const std::string text(source->begin(), source->end());
+    return createWithByteArrays(vertexSource, text.c_str());
 }
 
 GLProgram::~GLProgram() { deleteObjects(); }

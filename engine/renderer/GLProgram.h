@@ -56,9 +56,12 @@ public:
         GLint size = 0;
     };
 
-    // Compiled, standard attributes bound, linked and uniforms read: autoreleased, or null with a
-    // log line.
+    // Compiled, standard attributes bound, linked and uniforms read: autoreleased, or null with the
+    // info log logged. GL errors raised while binding or linking are logged and do not stop it.
     static GLProgram* createWithByteArrays(const char* vertexSource, const char* fragmentSource);
+    // The same with the fragment source read as text through FileUtils; null with a log line when
+    // the file cannot be read.
+    static GLProgram* createWithFragmentFile(const char* vertexSource, const std::string& fragmentFile);
     GLProgram() = default;
     ~GLProgram() override;
 

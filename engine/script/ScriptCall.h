@@ -18,10 +18,11 @@ void callScriptWith(int handle, int count, const std::function<void(LuaStack&)>&
 
 namespace detail {
 inline void pushScriptArgument(LuaStack& stack, int value) { stack.pushInt(value); }
+inline void pushScriptArgument(LuaStack& stack, float value) { stack.pushFloat(value); }
 inline void pushScriptArgument(LuaStack& stack, const std::string& value) { stack.pushString(std::string_view(value)); }
 } // namespace detail
 
-// The arguments are pushed in order: integers as numbers, strings as strings.
+// The arguments are pushed in order: integers and floats as numbers, strings as strings.
 template <typename... Args>
 void callScriptHandler(int handle, const Args&... args)
 {

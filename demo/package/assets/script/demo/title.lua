@@ -44,6 +44,7 @@ function M.show()
   require("assets.script.demo.walker").start(CLayerManager:getInstance():GetLayer(2), 120, 200)
   require("assets.script.demo.adveffects").show(player)
   require("assets.script.demo.looks").show(layer, c)
+  require("assets.script.demo.interface").show(layer, c)
 
   local frames = engine.Label:create("frame 0", "Arial", 18)
   frames:setAnchorPoint({x = 1, y = 1})
