@@ -2,6 +2,7 @@
 // How the binder turns script values into C++ parameters and C++ results into script values.
 
 #include "engine/base/Geometry.h"
+#include "engine/base/Mat4.h"
 #include "engine/script/ScriptObjects.h"
 
 #include <lua.hpp>
@@ -204,6 +205,24 @@ struct Value<engine::Vec2> {
         lua_createtable(L, 0, 2);
         detail::setFieldNumber(L, "x", v.x);
         detail::setFieldNumber(L, "y", v.y);
+    }
+};
+
+template <>
+struct Value<engine::Vec3> {
+    static bool read(lua_State* L, int i, engine::Vec3& out)
+    {
+        if (!lua_istable(L, i))
+            return false;
+        out = {detail::rawFieldNumber(L, i, "x"), detail::rawFieldNumber(L, i, "y"), detail::rawFieldNumber(L, i, "z")};
+        return true;
+    }
+    static void push(lua_State* L, const engine::Vec3& v)
+    {
+        lua_createtable(L, 0, 3);
+        detail::setFieldNumber(L, "x", v.x);
+        detail::setFieldNumber(L, "y", v.y);
+        detail::setFieldNumber(L, "z", v.z);
     }
 };
 
