@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     readMapUnitFile(data, static_cast<unsigned>(size), first);
     const CDataWriteBuff saved = writeMapUnitFile(first);
     MapUnitFile second;
-    if (readMapUnitFile(saved.GetData(), static_cast<unsigned>(saved.GetLength()), second) != DataFileResult::Complete &&
-        saved.GetLength() != 0)
+    const DataFileResult reread =
+        readMapUnitFile(saved.GetData(), static_cast<unsigned>(saved.GetLength()), second);
+    // Nothing read writes nothing, which reads as no file at all.
+    if (reread != DataFileResult::Complete && saved.GetLength() != 0)
         std::abort();
     if (second.maps.size() != first.maps.size())
         std::abort();
