@@ -30,7 +30,14 @@ constexpr const char* kDuplicateEntryText = "\xb5\xd8\xcd\xbc\xc8\xeb\xbf\xda\xb
 // The rectangle a unit's character covers around its foot point.
 engine::Rect unitRect(const UnitInfo& unit)
 {
-    return engine::Rect(float(unit.x - 40), float(unit.y - 100), 80, 120);
+    return engine::Rect(float(unit.x) - 40, float(unit.y) - 100, 80, 120);
+}
+
+// a x factor + b in the int32 range of the files, wrapping as the stored ids do rather than
+// overflowing on coordinates and ids from a damaged file.
+int combine(int a, int factor, int b)
+{
+    return static_cast<int>(static_cast<uint32_t>(a) * static_cast<uint32_t>(factor) + static_cast<uint32_t>(b));
 }
 
 bool isInView(const UnitInfo& unit) { return CCamera::instance()->isRectInView(unitRect(unit)); }
@@ -77,7 +84,9 @@ void CMapUnitMgr::destroyInstance()
 
 bool CMapUnitMgr::hasInstance() { return g_instance != nullptr; }
 
-int CMapUnitMgr::cellKey(int x, int y) { return (y / kCellSize) * kCellRowFactor + x / kCellSize; }
+int CMapUnitMgr::cellKey(int x, int y) { return combine(y / kCellSize, kCellRowFactor, x / kCellSize); }
+
+int CMapUnitMgr::unitId(int prefix, int number) { return combine(prefix, kIdFactor, number); }
 
 // ---- loading
 
@@ -347,8 +356,8 @@ int CMapUnitMgr::genUnitIDByInfo(int type) const
             if (unit.type == type)
                 used.insert(unit.id);
     for (int k = 1; k <= kMaxIdNumber; ++k)
-        if (!used.count(type * kIdFactor + k))
-            return type * kIdFactor + k;
+        if (!used.count(unitId(type, k)))
+            return unitId(type, k);
     return 0;
 }
 
@@ -386,8 +395,8 @@ void CMapUnitMgr::removeUnitInfo(int id, int mapId, int type, int x, int y)
     engine::log("count id = %d", id);
     CCharaMgr::getInstance()->DeleteChara(type, id, true);
     const auto cell = m_cellIndex.find(cellKey(x, y));
+    engine::log("removeFromKey c= %d", cell != m_cellIndex.end() ? static_cast<int>(cell->second.size()) : 0);
     if (cell != m_cellIndex.end()) {
-        engine::log("removeFromKey c= %d", static_cast<int>(cell->second.size()));
         const auto found = std::find_if(cell->second.begin(), cell->second.end(),
                                         [id](const UnitInfo& u) { return u.id == id; });
         if (found != cell->second.end())
@@ -451,7 +460,7 @@ namespace {
 int nextFreeNpcId(const MapData& map, int& counter)
 {
     for (;; ++counter) {
-        const int id = map.mapId * CMapUnitMgr::kIdFactor + counter;
+        const int id = CMapUnitMgr::unitId(map.mapId, counter);
         const bool taken = std::any_of(map.units.begin(), map.units.end(), [id](const UnitInfo& u) {
             return u.type == CMapUnitMgr::kTypeNpc && u.id == id;
         });
@@ -475,9 +484,9 @@ void renumberUnits(MapData& map)
             unit.id = nextFreeNpcId(map, npcCounter);
         else if (unit.type == CMapUnitMgr::kTypeLevelJump || unit.type == CMapUnitMgr::kTypeJump ||
                  unit.type == CMapUnitMgr::kTypeEntry)
-            unit.id = unit.type * CMapUnitMgr::kIdFactor + 1;
+            unit.id = CMapUnitMgr::unitId(unit.type, 1);
         else if (unit.type == CMapUnitMgr::kTypeRevival)
-            unit.id = unit.type * CMapUnitMgr::kIdFactor + revivalCounter++;
+            unit.id = CMapUnitMgr::unitId(unit.type, revivalCounter++);
     }
 }
 

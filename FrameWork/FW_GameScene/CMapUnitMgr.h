@@ -38,6 +38,8 @@ public:
 
     // The cell of a map point: (y / 256) x 10000 + x / 256.
     static int cellKey(int x, int y);
+    // The id prefix x 100 + number (a type's or a map's numbering).
+    static int unitId(int prefix, int number);
 
     void iterToAdd(int key) override;
     void removeCurObj() override;

@@ -147,6 +147,8 @@ TEST(MapUnitFile, CellKeysCountRowsInTenThousands)
         int x, y, key;
     };
     for (const Case c : {Case{500, 300, 10001}, Case{0, 0, 0}, Case{255, 255, 0}, Case{256, 0, 1}, Case{0, 256, 10000},
-                         Case{1000, 2600, 100003}})
+                         Case{1000, 2600, 100003},
+                         // coordinates from a damaged file wrap like the stored int32 keys
+                         Case{2147483647, 2147483647, -2004887313}})
         EXPECT_EQ(CMapUnitMgr::cellKey(c.x, c.y), c.key) << c.x << "," << c.y;
 }
