@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -118,13 +119,17 @@ void CMapUnitMgr::clearLastData() { m_cellIndex.clear(); }
 
 // ---- showing
 
+// Showing a unit runs the scripts' bind handler, which may change the cells: each unit is looked
+// up afresh and shown from a copy.
 void CMapUnitMgr::iterToAdd(int key)
 {
-    const auto cell = m_cellIndex.find(key);
-    if (cell == m_cellIndex.end())
-        return;
-    for (const UnitInfo& unit : cell->second)
+    for (size_t i = 0;; ++i) {
+        const auto cell = m_cellIndex.find(key);
+        if (cell == m_cellIndex.end() || i >= cell->second.size())
+            return;
+        const UnitInfo unit = cell->second[i];
         addObj(unit);
+    }
 }
 
 void CMapUnitMgr::addObj(const UnitInfo& unit)
@@ -146,6 +151,13 @@ void CMapUnitMgr::showCharacter(const UnitInfo& unit, int speed)
     if (!chara)
         return;
     CCharaMgr::getInstance()->BindExtraInfo(chara);
+    // The bind handler may have deleted it again (cleared the map) or hidden this very NPC.
+    if (CCharaMgr::getInstance()->GetChara(unit.type, unit.id) != chara)
+        return;
+    if (unit.type == kTypeNpc && m_hiddenNpcId != 0 && unit.id == m_hiddenNpcId) {
+        deleteCharacter(unit);
+        return;
+    }
     if (speed > 0)
         chara->SetMoveSpeed(speed);
     chara->SetPos(unit.x, unit.y, true);
@@ -161,22 +173,39 @@ void CMapUnitMgr::deleteCharacter(const UnitInfo& unit)
     CCharaMgr::getInstance()->DeleteChara(unit.type, unit.id, true);
 }
 
+// Units leave the shown list before their characters go: each deletion tells the scripts, which
+// may call back in. The list of leaving units keeps its storage from one update to the next.
 void CMapUnitMgr::removeCurObj()
 {
-    std::erase_if(m_shownUnits, [this](const UnitInfo& unit) {
+    std::vector<UnitInfo> leaving = std::move(m_leaving);
+    leaving.clear();
+    std::erase_if(m_shownUnits, [&leaving](const UnitInfo& unit) {
         if (isInView(unit))
             return false;
-        deleteCharacter(unit);
+        leaving.push_back(unit);
         return true;
     });
+    for (const UnitInfo& unit : leaving)
+        deleteCharacter(unit);
+    m_leaving = std::move(leaving);
 }
 
 void CMapUnitMgr::removeAllObj()
 {
-    for (const UnitInfo& unit : m_shownUnits)
+    std::vector<UnitInfo> leaving;
+    leaving.swap(m_shownUnits);
+    for (const UnitInfo& unit : leaving)
         deleteCharacter(unit);
-    m_shownUnits.clear();
     clearLastData();
+}
+
+template <typename Pred>
+std::vector<UnitInfo> CMapUnitMgr::indexedUnits(Pred&& pred) const
+{
+    std::vector<UnitInfo> found;
+    for (const auto& [key, units] : m_cellIndex)
+        std::copy_if(units.begin(), units.end(), std::back_inserter(found), pred);
+    return found;
 }
 
 void CMapUnitMgr::setLvJumpOpenState(bool open)
@@ -184,10 +213,9 @@ void CMapUnitMgr::setLvJumpOpenState(bool open)
     m_bLvJumpOpen = open;
     if (!open)
         return;
-    for (const auto& [key, units] : m_cellIndex)
-        for (const UnitInfo& unit : units)
-            if (unit.type == kTypeLevelJump)
-                addObj(unit);
+    const auto isLevelJump = [](const UnitInfo& u) { return u.type == kTypeLevelJump; };
+    for (const UnitInfo& unit : indexedUnits(isLevelJump))
+        addObj(unit);
 }
 
 void CMapUnitMgr::setNpcVisibleState(int npcId, bool visible)
@@ -198,18 +226,18 @@ void CMapUnitMgr::setNpcVisibleState(int npcId, bool visible)
             return u.type == kTypeNpc && u.id == npcId;
         });
         if (shown != m_shownUnits.end()) {
-            deleteCharacter(*shown);
+            const UnitInfo unit = *shown;
             m_shownUnits.erase(shown);
+            deleteCharacter(unit);
         }
         return;
     }
     m_hiddenNpcId = 0;
     if (CCharaMgr::getInstance()->GetChara(kTypeNpc, npcId))
         return;
-    for (const auto& [key, units] : m_cellIndex)
-        for (const UnitInfo& unit : units)
-            if (unit.type == kTypeNpc && unit.id == npcId)
-                showCharacter(unit, 0);
+    const auto isThisNpc = [npcId](const UnitInfo& u) { return u.type == kTypeNpc && u.id == npcId; };
+    for (const UnitInfo& unit : indexedUnits(isThisNpc))
+        showCharacter(unit, 0);
 }
 
 // ---- queries

@@ -88,6 +88,9 @@ private:
     const MapData* findMap(int mapId) const;
     void showCharacter(const UnitInfo& unit, int speed);
     void deleteCharacter(const UnitInfo& unit);
+    // Copies of the indexed units that pred takes, in cell order.
+    template <typename Pred>
+    std::vector<UnitInfo> indexedUnits(Pred&& pred) const;
 
     std::vector<UnitInfo> m_shownUnits;
     std::map<int32_t, std::vector<UnitInfo>> m_cellIndex;
@@ -95,4 +98,5 @@ private:
     bool m_bLvJumpOpen = false;
     int32_t m_hiddenNpcId = 0;
     int32_t m_curJumpId = 0;
+    std::vector<UnitInfo> m_leaving; // scratch of removeCurObj
 };

@@ -275,4 +275,44 @@ TEST_F(MapUnitTest, ScriptsGetEveryUnitOfAMapWithItsJumpTarget)
     run("ok = u:getMapUnitInfoByOrder(31, 9, 7, 7, 7, 7, 7, 7)");
     EXPECT_EQ(global("ok"), "-1") << "the id comes back as -1 for a unit that is not there";
     EXPECT_EQ(global("u:getNpcUnitPosVec(3101, 0).x"), "200");
+    // The unit of map 33 filed under map 31 has a wrong NPC number.
+    run("count, text = u:checkError(0, '')");
+    EXPECT_EQ(global("count"), "1");
+    EXPECT_EQ(global("text:match('%[(%d+)%]')"), "3301");
+}
+
+// The scripts' bind handler runs while units are being shown and may call straight back in.
+TEST_F(MapUnitTest, ABindHandlerThatHidesOrClearsLeavesConsistentState)
+{
+    struct Case {
+        const char* name;
+        const char* onBind; // run with the bound character as `c`
+        bool cellsKept;
+        std::set<int> shown;
+    };
+    const Case cases[] = {
+        {"hides the NPC being shown",
+         "if c:GetIndex() == 3101 then CMapUnitMgr:getInstance():setNpcVisibleState(3101, false) end", true, {3102}},
+        // the unit being shown keeps its character; the emptied cells show nothing more
+        {"clears the map's objects", "if c:GetIndex() == 3101 then CGameMap:getInstance():clearAllMapObj() end", false,
+         {3101}},
+    };
+    loadUnitFile({mapOf(kBigMap, {{3101, kBigMap, 0, 2, 200, 150}, {3102, kBigMap, 0, 2, 250, 150}})});
+    registerScriptModules(L());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameMap::instance()->clearAllMapObj();
+        units()->setNpcVisibleState(3101, true);
+        CGameMap::instance()->clearAllMapObj();
+        run(std::string("CCharaMgr:getInstance():SetExtraInfoBindHandler(CLuaFunction:create(function(c) ") + c.onBind +
+            " end))");
+        ASSERT_TRUE(enter(kBigMap));
+        viewAt(0, 0);
+        frames(7);
+        EXPECT_EQ(shownIds(), c.shown);
+        for (const UnitInfo& unit : units()->shownUnits())
+            EXPECT_NE(chara(unit.type, unit.id), nullptr) << "a shown unit without its character: " << unit.id;
+        EXPECT_EQ(units()->cellIndex().empty(), !c.cellsKept);
+        run("CCharaMgr:getInstance():SetExtraInfoBindHandler(-1)");
+    }
 }

@@ -1,27 +1,12 @@
-#include "FrameWork/FW_GameScene/MapUnitFile.h"
-#include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "DatatoolFixture.h"
 
-#include <gtest/gtest.h>
+#include "FrameWork/FW_GameScene/MapUnitFile.h"
 
 #include <string>
 
 namespace {
 
-class DatatoolUnitFile : public testing::Test {
-protected:
-    testsupport::ProgramResult datatool(const std::vector<std::string>& args)
-    {
-        return testsupport::runProgram(GC_DATATOOL, args);
-    }
-    std::string toBinary(const std::string& json)
-    {
-        const testsupport::ProgramResult r = datatool({"to-bin", dir.write("in.json", json), dir.file("out.bin").string()});
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        return testsupport::readWholeFile(dir.file("out.bin"));
-    }
-    testsupport::TempDir dir;
-};
+using DatatoolUnitFile = DatatoolFixture;
 
 const char* const kUnitsJson = R"({
   "kind": "UnitInfo",
