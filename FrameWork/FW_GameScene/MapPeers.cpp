@@ -3,6 +3,7 @@
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_GameScene/CCamera.h"
 #include "FrameWork/FW_GameScene/CMapStaticMgr.h"
+#include "FrameWork/FW_GameScene/CMapUnitMgr.h"
 #include "FrameWork/chara/CCharaMgr.h"
 
 namespace {
@@ -45,9 +46,11 @@ MapPeers MapPeers::defaults()
     peers.updateUnits = [] { mapStatics().update(); };
     peers.refreshUnits = [] { mapStatics().refrashAllObj(); };
     peers.removeAllUnits = [] { mapStatics().removeAllObj(); };
+    // The unit manager goes with the map even when no map was loaded yet to make its driver.
     peers.destroyUnits = [] {
         delete g_mapStatics;
         g_mapStatics = nullptr;
+        CMapUnitMgr::destroyInstance();
     };
     return peers;
 }

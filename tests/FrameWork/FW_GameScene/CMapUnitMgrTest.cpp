@@ -159,6 +159,11 @@ TEST_F(MapUnitTest, TheViewUpdateVisitsTheCellsAroundTheView)
     EXPECT_EQ(shownIds(), expected);
     for (int row = 1; row <= 4; ++row)
         EXPECT_EQ(chara(0, kBigMap * 100 + 8 + row), nullptr) << "column 1 left the view";
+
+    // Back in the corner the window starts at cell (0, 0): columns 0 to 1, rows 0 to 1.
+    viewAt(0, 0);
+    frames(7);
+    EXPECT_EQ(shownIds(), (std::set<int>{kBigMap * 100, kBigMap * 100 + 1, kBigMap * 100 + 8, kBigMap * 100 + 9}));
 }
 
 TEST_F(MapUnitTest, LevelJumpPointsShowOnlyWhileTheStateIsOpen)
@@ -229,6 +234,9 @@ TEST_F(MapUnitTest, TheMapsDestructionTakesTheUnitManagerWithIt)
     units()->setLvJumpOpenState(true);
     CGameMap::instance()->Destory();
     EXPECT_FALSE(CMapUnitMgr::hasInstance());
+    units()->setLvJumpOpenState(true);
+    CGameMap::instance()->Destory();
+    EXPECT_FALSE(CMapUnitMgr::hasInstance()) << "also when no map was loaded since";
     EXPECT_FALSE(units()->getLvJumpOpenState()) << "a later getInstance makes a new one";
     EXPECT_EQ(units()->getDataNum(), 0);
 }
