@@ -1,3 +1,5 @@
+#include "MapUnitData.h"
+
 #include "FrameWork/FW_GameScene/CMapResLinkMgr.h"
 #include "FrameWork/FW_GameScene/CMapUnitMgr.h"
 #include "engine/base/Log.h"
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using unitdata::mapData;
 
 // The unit manager's queries and editing on data in memory; the current map is chosen with
 // loadFile, as the map does, and no unit is shown.
@@ -28,14 +32,6 @@ protected:
         const CDataWriteBuff bytes = writeMapUnitFile(file);
         ASSERT_EQ(units().loadAllUnitDataFromBytes(bytes.GetData(), unsigned(bytes.GetLength())),
                   DataFileResult::Complete);
-    }
-    static MapData mapOf(int mapId, int resId, std::vector<UnitInfo> list)
-    {
-        MapData map;
-        map.mapId = mapId;
-        map.resId = resId;
-        map.units = std::move(list);
-        return map;
     }
     void link(int mapId, int resId)
     {
@@ -60,8 +56,8 @@ std::vector<int> idsOf(const std::vector<UnitInfo>& list)
 
 TEST_F(MapUnitEdit, AMapLoadedTwiceKeepsItsEarlierEntry)
 {
-    load({mapOf(20, 3, {{2001, 20, 0, 2, 10, 10}})});
-    load({mapOf(20, 9, {}), mapOf(21, 4, {})});
+    load({mapData(20, 3, {{2001, 20, 0, 2, 10, 10}})});
+    load({mapData(20, 9, {}), mapData(21, 4, {})});
     EXPECT_EQ(units().getDataNum(), 2);
     EXPECT_EQ(units().getResId(20), 3);
     EXPECT_EQ(units().getMapUnitNum(20), 1);
@@ -78,8 +74,8 @@ TEST_F(MapUnitEdit, AMapLoadedTwiceKeepsItsEarlierEntry)
 
 TEST_F(MapUnitEdit, TheCurrentMapsUnitsAreIndexedByCell)
 {
-    load({mapOf(20, 3, {{2001, 20, 0, 2, 500, 300}, {2002, 20, 0, 2, 510, 260}, {601, 20, 6, 0, 10, 10}}),
-          mapOf(21, 4, {{2101, 21, 0, 2, 10, 10}})});
+    load({mapData(20, 3, {{2001, 20, 0, 2, 500, 300}, {2002, 20, 0, 2, 510, 260}, {601, 20, 6, 0, 10, 10}}),
+          mapData(21, 4, {{2101, 21, 0, 2, 10, 10}})});
     units().loadFile("", 20);
     ASSERT_EQ(units().cellIndex().size(), 2u);
     EXPECT_EQ(idsOf(units().cellIndex().at(10001)), (std::vector<int>{2001, 2002}));
@@ -100,7 +96,7 @@ TEST_F(MapUnitEdit, FreeIdsAreTheSmallestUnusedNumberOfTheType)
     full.push_back({601, 20, 6, 0, 10, 10});
     full.push_back({602, 20, 6, 0, 20, 10});
     full.push_back({604, 20, 6, 0, 30, 10});
-    load({mapOf(20, 3, full)});
+    load({mapData(20, 3, full)});
     units().loadFile("", 20);
     EXPECT_EQ(units().genUnitIDByInfo(6), 603);
     EXPECT_EQ(units().genUnitIDByInfo(5), 501);
@@ -110,7 +106,7 @@ TEST_F(MapUnitEdit, FreeIdsAreTheSmallestUnusedNumberOfTheType)
 TEST_F(MapUnitEdit, PositionsAndJumpPoints)
 {
     engine::LogCapture log;
-    load({mapOf(20, 3, {{2001, 20, 0, 2, 500, 300}, {601, 20, 6, 0, 40, 50}, {602, 20, 6, 0, 60, 70}})});
+    load({mapData(20, 3, {{2001, 20, 0, 2, 500, 300}, {601, 20, 6, 0, 40, 50}, {602, 20, 6, 0, 60, 70}})});
     int mapId = -5, x = -5, y = -5;
     units().getNpcUnitPos(2001, mapId, x, y);
     EXPECT_EQ(mapId, 20);
@@ -144,7 +140,7 @@ TEST_F(MapUnitEdit, PositionsAndJumpPoints)
 
 TEST_F(MapUnitEdit, AddingTheSameUnitChangesNothingAndADifferentOneReplacesIt)
 {
-    load({mapOf(20, 3, {{2001, 20, 0, 2, 500, 300}, {2002, 20, 0, 2, 10, 10}})});
+    load({mapData(20, 3, {{2001, 20, 0, 2, 500, 300}, {2002, 20, 0, 2, 10, 10}})});
     units().addUnitInfo(2001, 20, 0, 2, 500, 300, false);
     EXPECT_EQ(idsOf(units().allMaps().at(20).units), (std::vector<int>{2001, 2002}));
     units().addUnitInfo(2001, 20, 0, 2, 500, 333, false);
@@ -158,7 +154,7 @@ TEST_F(MapUnitEdit, AddingTheSameUnitChangesNothingAndADifferentOneReplacesIt)
 TEST_F(MapUnitEdit, RemovedUnitsLeaveTheMapAndTheirCell)
 {
     engine::LogCapture log;
-    load({mapOf(20, 3, {{2001, 20, 0, 2, 500, 300}, {2002, 20, 0, 2, 510, 260}})});
+    load({mapData(20, 3, {{2001, 20, 0, 2, 500, 300}, {2002, 20, 0, 2, 510, 260}})});
     units().loadFile("", 20);
     units().removeUnitInfo(2001, 20, 0, 500, 300);
     EXPECT_EQ(idsOf(units().allMaps().at(20).units), std::vector<int>{2002});
@@ -169,7 +165,7 @@ TEST_F(MapUnitEdit, RemovedUnitsLeaveTheMapAndTheirCell)
 
 TEST_F(MapUnitEdit, ApplyingTheChangesStoresTheCellsInKeyOrder)
 {
-    load({mapOf(20, 3, {{2001, 20, 0, 2, 10, 600}, {2002, 20, 0, 2, 600, 10}})});
+    load({mapData(20, 3, {{2001, 20, 0, 2, 10, 600}, {2002, 20, 0, 2, 600, 10}})});
     units().loadFile("", 20);
     units().applyUnitChange();
     EXPECT_EQ(idsOf(units().allMaps().at(20).units), (std::vector<int>{2002, 2001}));
@@ -186,9 +182,9 @@ TEST_F(MapUnitEdit, CheckingNamesEveryFault)
 {
     link(20, 3);
     link(21, 8);
-    load({mapOf(20, 3, {{2001, 20, 0, 2, 1, 1}, {1201, 20, 12, 0, 1, 1}, {1201, 20, 12, 0, 2, 2}}),
-          mapOf(21, 4, {{2201, 21, 0, 2, 1, 1}}), mapOf(22, 5, {{601, 22, 6, 0, 1, 1}}),
-          mapOf(23, 5, {{1, 23, 6, 0, 1, 1}})});
+    load({mapData(20, 3, {{2001, 20, 0, 2, 1, 1}, {1201, 20, 12, 0, 1, 1}, {1201, 20, 12, 0, 2, 2}}),
+          mapData(21, 4, {{2201, 21, 0, 2, 1, 1}}), mapData(22, 5, {{601, 22, 6, 0, 1, 1}}),
+          mapData(23, 5, {{1, 23, 6, 0, 1, 1}})});
     int count = 0;
     std::string text;
     units().checkError(count, text);
@@ -214,7 +210,7 @@ TEST_F(MapUnitEdit, RepairingRenumbersDropsUnlinkedMapsAndWritesTheFile)
     engine::FileUtils::getInstance().setSearchPaths({assets.str()});
     link(20, 7);
     // NPC 2001 is right; the wrong ones get the next numbers that no NPC of the map holds.
-    load({mapOf(20, 3,
+    load({mapData(20, 3,
                 {{2002, 20, 0, 2, 1, 1},
                  {17, 20, 0, 2, 2, 2},
                  {18, 20, 0, 2, 3, 3},
@@ -224,7 +220,7 @@ TEST_F(MapUnitEdit, RepairingRenumbersDropsUnlinkedMapsAndWritesTheFile)
                  {4, 20, 11, 0, 7, 7},
                  {40, 20, 12, 0, 8, 8},
                  {40, 20, 12, 0, 9, 9}}),
-          mapOf(21, 4, {{2101, 21, 0, 2, 1, 1}})});
+          mapData(21, 4, {{2101, 21, 0, 2, 1, 1}})});
     ASSERT_TRUE(units().repairAllError());
     EXPECT_EQ(units().getDataNum(), 1) << "map 21 has no resource link";
     EXPECT_EQ(units().getResId(20), 7);
@@ -246,7 +242,7 @@ TEST_F(MapUnitEdit, RepairingKeepsTheJumpLinks)
     assets.write(CMapUnitMgr::kFilePath, "");
     engine::FileUtils::getInstance().setSearchPaths({assets.str()});
     link(20, 3);
-    MapData map = mapOf(20, 3, {{601, 20, 6, 0, 5, 5}});
+    MapData map = mapData(20, 3, {{601, 20, 6, 0, 5, 5}});
     map.jumpLinks[601] = {601, 21, 1, 2};
     map.incomingJumps = {702};
     load({map}, true);

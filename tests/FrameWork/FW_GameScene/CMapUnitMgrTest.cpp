@@ -1,4 +1,5 @@
 #include "MapFixture.h"
+#include "MapUnitData.h"
 
 #include "FrameWork/FW_GameScene/CCamera.h"
 #include "FrameWork/FW_GameScene/CMapStaticMgr.h"
@@ -40,24 +41,24 @@ protected:
         MapFixture::TearDown();
     }
 
-    // Writes the unit file where the game reads it and loads it, as the scripts do at start.
+    // Writes the unit file where the game reads it.
+    void writeUnitFile(const MapUnitFile& file)
+    {
+        assets.write(CMapUnitMgr::kFilePath, unitdata::bytesOf(writeMapUnitFile(file)));
+        engine::FileUtils::getInstance().purgeCachedEntries();
+    }
+    // The untagged file of these maps, loaded as the scripts do at start.
     void loadUnitFile(const std::vector<MapData>& maps)
     {
         MapUnitFile file;
         file.maps = maps;
-        const CDataWriteBuff bytes = writeMapUnitFile(file);
-        assets.write(CMapUnitMgr::kFilePath,
-                     std::string(reinterpret_cast<const char*>(bytes.GetData()), size_t(bytes.GetLength())));
-        engine::FileUtils::getInstance().purgeCachedEntries();
+        writeUnitFile(file);
         units()->loadAllUnitData();
     }
+    // The maps are linked to resource map id - 26.
     static MapData mapOf(int mapId, std::vector<UnitInfo> list)
     {
-        MapData map;
-        map.mapId = mapId;
-        map.resId = mapId - 26;
-        map.units = std::move(list);
-        return map;
+        return unitdata::mapData(mapId, mapId - 26, std::move(list));
     }
     bool enter(int mapId) { return CGameMap::instance()->loadMap(mapId, false, 0, 0); }
     void frames(int n)
@@ -256,10 +257,7 @@ TEST_F(MapUnitTest, ScriptsGetEveryUnitOfAMapWithItsJumpTarget)
     file.hasTag = true;
     file.version = 2;
     file.maps = {big};
-    const CDataWriteBuff bytes = writeMapUnitFile(file);
-    assets.write(CMapUnitMgr::kFilePath,
-                 std::string(reinterpret_cast<const char*>(bytes.GetData()), size_t(bytes.GetLength())));
-    engine::FileUtils::getInstance().purgeCachedEntries();
+    writeUnitFile(file);
     registerScriptModules(L());
     run("calls = {}"
         "handler = CLuaFunction:create(function(...)"

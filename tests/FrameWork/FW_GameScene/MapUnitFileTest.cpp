@@ -1,5 +1,6 @@
+#include "MapUnitData.h"
+
 #include "FrameWork/FW_GameScene/CMapUnitMgr.h"
-#include "FrameWork/FW_GameScene/MapUnitFile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,8 @@
 
 namespace {
 
-MapData mapWith(int mapId, int resId, std::vector<UnitInfo> units)
-{
-    MapData map;
-    map.mapId = mapId;
-    map.resId = resId;
-    map.units = std::move(units);
-    return map;
-}
+using unitdata::bytesOf;
+using unitdata::mapData;
 
 // Two maps: the first with an NPC and a jump point leading to the second, which is entered by it.
 MapUnitFile twoMaps(bool tagged, int version)
@@ -22,19 +17,14 @@ MapUnitFile twoMaps(bool tagged, int version)
     MapUnitFile file;
     file.hasTag = tagged;
     file.version = version;
-    MapData first = mapWith(31, 5, {{3101, 31, 0, 2, 500, 300}, {601, 31, 6, 0, 900, 700}});
-    MapData second = mapWith(32, 6, {{3201, 32, 0, 8, 100, 100}});
+    MapData first = mapData(31, 5, {{3101, 31, 0, 2, 500, 300}, {601, 31, 6, 0, 900, 700}});
+    MapData second = mapData(32, 6, {{3201, 32, 0, 8, 100, 100}});
     if (version >= MapUnitFile::kJumpLinkVersion)
         first.jumpLinks[601] = {601, 32, 7, -8};
     if (version >= MapUnitFile::kIncomingVersion)
         second.incomingJumps = {601, 44};
     file.maps = {first, second};
     return file;
-}
-
-std::string bytesOf(const CDataWriteBuff& buff)
-{
-    return std::string(reinterpret_cast<const char*>(buff.GetData()), size_t(buff.GetLength()));
 }
 
 DataFileResult read(const std::string& bytes, MapUnitFile& file)
@@ -77,7 +67,7 @@ TEST(MapUnitFile, TheUntaggedLayoutStartsWithTheFirstMapId)
 TEST(MapUnitFile, AMapIdMetTwiceKeepsItsFirstRecord)
 {
     MapUnitFile file = twoMaps(false, 0);
-    file.maps.push_back(mapWith(31, 99, {}));
+    file.maps.push_back(mapData(31, 99, {}));
     MapUnitFile back;
     const std::string bytes = bytesOf(writeMapUnitFile(file));
     ASSERT_EQ(read(bytes, back), DataFileResult::Complete);
