@@ -3,6 +3,7 @@
 #include "FrameWork/FW_GameScene/CCamera.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/FW_GameScene/CMapResLinkMgr.h"
+#include "FrameWork/FW_GameScene/CMapUnitMgr.h"
 #include "FrameWork/chara/CBaseChara.h"
 #include "bindings/binder/Binder.h"
 
@@ -33,6 +34,41 @@ void registerCamera(binder::Module& gamescene)
         .method("scaleMapCustom", &C::scaleMapCustom)
         .method("timeScaleMapCustom", &C::timeScaleMapCustom)
         .method("resetScaleMapCustom", &C::resetScaleMapCustom);
+}
+
+void registerMapUnits(binder::Module& gamescene)
+{
+    // The base is registered for method lookup only: the scripts reach the units through the manager.
+    gamescene.cls<CObjMgrBase>("CObjMgrBase");
+    using U = CMapUnitMgr;
+    gamescene.cls<U>("CMapUnitMgr", binder::base<CObjMgrBase>)
+        // One unit manager per process: the scripts' constructor hands out that one.
+        .method("constructor", &U::getInstance)
+        .method("getInstance", &U::getInstance)
+        .method("loadAllUnitData", &U::loadAllUnitData)
+        .method("setLvJumpOpenState", &U::setLvJumpOpenState)
+        .method("getLvJumpOpenState", &U::getLvJumpOpenState)
+        .method("setNpcVisibleState", &U::setNpcVisibleState)
+        .method("getDataNum", &U::getDataNum)
+        .method("getMapInfoByOrder", &U::getMapInfoByOrder)
+        .method("getResId", &U::getResId)
+        .method("getMapUnitNum", &U::getMapUnitNum)
+        .method("getMapUnitInfoByOrder", &U::getMapUnitInfoByOrder)
+        .method("haveNpc", &U::haveNpc)
+        .method("getAllUnitInfoById", &U::getAllUnitInfoById)
+        .method("getNpcUnitPos", &U::getNpcUnitPos)
+        .method("getNpcUnitPosVec", &U::getNpcUnitPosVec)
+        .method("getMapJumpPoint", &U::getMapJumpPoint)
+        .method("getMapJumpPointVec", &U::getMapJumpPointVec)
+        .method("getCurJumpId", &U::getCurJumpId)
+        .method("getLinkMapIdByMapInfo", &U::getLinkMapIdByMapInfo)
+        .method("getJumpOutListByInID", &U::getJumpOutListByInID)
+        .method("genUnitIDByInfo", &U::genUnitIDByInfo)
+        .method("addUnitInfo", &U::addUnitInfo)
+        .method("removeUnitInfo", &U::removeUnitInfo)
+        .method("applyUnitChange", &U::applyUnitChange)
+        .method("checkError", &U::checkError)
+        .method("repairAllError", &U::repairAllError);
 }
 
 void registerGameMap(binder::Module& gamescene)
@@ -126,12 +162,12 @@ void registerGameMap(binder::Module& gamescene)
 
 } // namespace
 
-// Classes register in the module's fixed order: CCamera, CMapUnitMgr, CMapResLinkMgr, CGameMap;
-// the others join at their places when they are built.
+// Classes register in the module's fixed order: CCamera, CMapUnitMgr, CMapResLinkMgr, CGameMap.
 void lua_register_gamescene(lua_State* L)
 {
     binder::Module gamescene(L, "gamescene");
     registerCamera(gamescene);
+    registerMapUnits(gamescene);
     using M = CMapResLinkMgr;
     gamescene.cls<M>("CMapResLinkMgr")
         .method("getInstance", &M::instance)

@@ -330,4 +330,5 @@ void CGameMap::Destory()
     CLoadMgr::getInstance()->setMapImageQueue(nullptr);
     delete m_pAstar;
     m_pAstar = nullptr;
+    mapPeers().destroyUnits();
 }

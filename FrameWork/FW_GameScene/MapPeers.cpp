@@ -2,7 +2,24 @@
 
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_GameScene/CCamera.h"
+#include "FrameWork/FW_GameScene/CMapStaticMgr.h"
+#include "FrameWork/FW_GameScene/CMapUnitMgr.h"
 #include "FrameWork/chara/CCharaMgr.h"
+
+namespace {
+
+// The map's driver of its units: made with the first unit call, destroyed with the map. A plain
+// pointer, so nothing is torn down behind the map's back at process exit.
+CMapStaticMgr* g_mapStatics = nullptr;
+
+CMapStaticMgr& mapStatics()
+{
+    if (!g_mapStatics)
+        g_mapStatics = new CMapStaticMgr();
+    return *g_mapStatics;
+}
+
+} // namespace
 
 MapPeers MapPeers::defaults()
 {
@@ -25,10 +42,16 @@ MapPeers MapPeers::defaults()
     };
     peers.setEffectAlpha = [](int64_t id, int alpha) { CSimpleEffMgr::getInstance()->SetEffectAlpha(id, alpha); };
     peers.resumeAllCharaMove = [] { CCharaMgr::getInstance()->ResumeAllCharaMove(); };
-    peers.loadUnits = [](int) {};
-    peers.updateUnits = [] {};
-    peers.refreshUnits = [] {};
-    peers.removeAllUnits = [] {};
+    peers.loadUnits = [](int mapId) { mapStatics().load("", mapId); };
+    peers.updateUnits = [] { mapStatics().update(); };
+    peers.refreshUnits = [] { mapStatics().refrashAllObj(); };
+    peers.removeAllUnits = [] { mapStatics().removeAllObj(); };
+    // The unit manager goes with the map even when no map was loaded yet to make its driver.
+    peers.destroyUnits = [] {
+        delete g_mapStatics;
+        g_mapStatics = nullptr;
+        CMapUnitMgr::destroyInstance();
+    };
     return peers;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The few calls the map makes into the camera, the simple effects, the characters and the map
 // units, gathered in one place: each is a replaceable function, so the map's tests can record
-// them; by default they reach the managers (the map units once they are part of the build).
+// them; by default they reach the managers.
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +33,8 @@ struct MapPeers {
     std::function<void()> updateUnits;
     std::function<void()> refreshUnits;
     std::function<void()> removeAllUnits;
+    // The map is destroyed: its unit driver goes, and the unit manager with it.
+    std::function<void()> destroyUnits;
 
     // The calls that reach the managers built into this program.
     static MapPeers defaults();

@@ -273,6 +273,24 @@ inline uint8_t channel(lua_State* L, int table, const char* key)
 } // namespace detail
 
 template <>
+struct Value<engine::Vec3> {
+    static bool read(lua_State* L, int i, engine::Vec3& out)
+    {
+        if (!lua_istable(L, i))
+            return false;
+        out = {detail::rawFieldNumber(L, i, "x"), detail::rawFieldNumber(L, i, "y"), detail::rawFieldNumber(L, i, "z")};
+        return true;
+    }
+    static void push(lua_State* L, const engine::Vec3& v)
+    {
+        lua_createtable(L, 0, 3);
+        detail::setFieldNumber(L, "x", v.x);
+        detail::setFieldNumber(L, "y", v.y);
+        detail::setFieldNumber(L, "z", v.z);
+    }
+};
+
+template <>
 struct Value<engine::Color3B> {
     static bool read(lua_State* L, int i, engine::Color3B& out)
     {

@@ -10,7 +10,8 @@ const std::vector<const DataKind*>& dataKinds()
                                                     &storyInfoKind(), &resLinkInfoKind(), &fpsInfoKind(),
                                                     &effInfoKind(),
                                                     &blockInfoKind(), &tileExKind(),
-                                                    &advEffInfoKind(), &parallaxInfoKind()};
+                                                    &advEffInfoKind(), &parallaxInfoKind(),
+                                                    &unitInfoKind()};
     return kinds;
 }
 

@@ -33,6 +33,7 @@ const DataKind& blockInfoKind();
 const DataKind& tileExKind();
 const DataKind& advEffInfoKind();
 const DataKind& parallaxInfoKind();
+const DataKind& unitInfoKind();
 
 const std::vector<const DataKind*>& dataKinds();
 // The kind of that name, or null.

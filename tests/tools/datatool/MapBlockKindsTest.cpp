@@ -1,27 +1,12 @@
-#include "FrameWork/FW_GameScene/MapBlockFile.h"
-#include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "DatatoolFixture.h"
 
-#include <gtest/gtest.h>
+#include "FrameWork/FW_GameScene/MapBlockFile.h"
 
 #include <string>
 
 namespace {
 
-class DatatoolMapFiles : public testing::Test {
-protected:
-    testsupport::ProgramResult datatool(const std::vector<std::string>& args)
-    {
-        return testsupport::runProgram(GC_DATATOOL, args);
-    }
-    std::string toBinary(const std::string& json)
-    {
-        const testsupport::ProgramResult r = datatool({"to-bin", dir.write("in.json", json), dir.file("out.bin").string()});
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        return testsupport::readWholeFile(dir.file("out.bin"));
-    }
-    testsupport::TempDir dir;
-};
+using DatatoolMapFiles = DatatoolFixture;
 
 const char* const kBlockJson = R"({
   "kind": "BlockInfo", "version": 4, "width": 96, "height": 64, "cols": 3, "rows": 2,

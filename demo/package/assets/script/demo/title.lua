@@ -65,6 +65,7 @@ function M.show()
 
   local net = require("assets.script.net_demo")
   net.startFromEnvironment()
+  require("assets.script.demo.units").start()
   require("assets.script.demo.map").show()
   require("assets.script.demo.mapbreak").start()
   require("assets.script.demo.camera").start()
