@@ -12,7 +12,7 @@
 #include "FrameWork/sound/CSoundMgr.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptCall.h"
 
 #include <cmath>
 
@@ -51,8 +51,6 @@ constexpr int kFirstKeptFps = 100;
 // A target this close to the caster stops the displacement.
 constexpr float kTargetBlocksDash = 100.0f;
 constexpr int kSkillScaleGroup = 1;
-
-bool isHandler(int handler) { return handler > 0; }
 
 float distance(float x0, float y0, float x1, float y1) { return std::hypot(x1 - x0, y1 - y0); }
 
@@ -125,14 +123,8 @@ int64_t CSkillMgr::ExecBindInfo(CChara* caster, CSkillExecInfo* skill, engine::V
         RunTimeScaleBind(caster, skill, bind);
         return -1;
     case BIND_SCRIPT_SHOW:
-        if (isHandler(skillExShowHandler)) {
-            engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-            stack->pushInt(skill->userParam1);
-            for (int i = 0; i < 5; ++i)
-                stack->pushInt(bind.GetParam(i));
-            stack->executeFunctionByHandler(skillExShowHandler, 6);
-            stack->clean();
-        }
+        engine::callScriptHandler(skillExShowHandler, skill->userParam1, bind.GetParam(0), bind.GetParam(1),
+                                  bind.GetParam(2), bind.GetParam(3), bind.GetParam(4));
         return -1;
     default:
         return -1;

@@ -326,21 +326,28 @@ bool CSkillMgr::IsSkillAlreadyDamage(int uid) const
     return skill && skill->damaged;
 }
 
+template <typename Pred>
+void CSkillMgr::EndSkillsWhere(Pred&& pred)
+{
+    // By key: ending a skill outside the frame's walk removes its entry.
+    for (auto it = running.begin(); it != running.end();) {
+        const int32_t uid = it->first;
+        if (!it->second.ended && pred(it->second))
+            EndOneGSEInfo(uid);
+        it = running.upper_bound(uid);
+    }
+}
+
 void CSkillMgr::StopUseSkill(int, int64_t casterIndex)
 {
-    for (auto& [uid, skill] : running) {
-        if (!skill.ended && skill.casterIndex == casterIndex &&
-            skill.elapsed < static_cast<float>(skill.skill->holdTimeAct) / 1000.0f)
-            EndOneGSEInfo(uid);
-    }
+    EndSkillsWhere([casterIndex](const CSkillExecInfo& skill) {
+        return skill.casterIndex == casterIndex && skill.elapsed < static_cast<float>(skill.skill->holdTimeAct) / 1000.0f;
+    });
 }
 
 void CSkillMgr::StopAll()
 {
-    for (auto& [uid, skill] : running) {
-        if (!skill.ended)
-            EndOneGSEInfo(uid);
-    }
+    EndSkillsWhere([](const CSkillExecInfo&) { return true; });
 }
 
 void CSkillMgr::Destroy()

@@ -305,6 +305,8 @@ private:
     void ApplyEffectLook(const CChara* caster, const CSkillExecInfo* skill, int64_t id, const BIND_INFO& bind);
     void ReleaseSkill(CSkillExecInfo& skill);
     void RemoveEndedSkills();
+    template <typename Pred>
+    void EndSkillsWhere(Pred&& pred);
 
     // Set while Update walks the running skills: ending one then only marks it.
     bool _walking = false;
