@@ -10,6 +10,7 @@
 #include "FrameWork/sound/CSoundMgr.h"
 #include "engine/base/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -363,7 +364,8 @@ bool CSkillMgr::MoveStep(CSkillExecInfo& skill, const CChara* caster, engine::Ve
         advance(run, dt);
         break;
     case 1: {
-        const float share = step.duration > 0 ? run.stepElapsed / step.duration : 1.0f;
+        // The share of the life at the end of this frame, so that the last frame reaches the caster.
+        const float share = step.duration > 0 ? std::min(1.0f, (run.stepElapsed + dt) / step.duration) : 1.0f;
         run.x = run.startX + (casterPos.x - run.startX) * share;
         run.y = run.startY + (casterPos.y - run.startY) * share;
         break;

@@ -23,9 +23,12 @@ protected:
     // The player (index kRoleIndex) at a pixel position.
     CChara* role(int x, int y);
     CChara* chara(int type, int64_t index, int x, int y);
+    // Packs effect art (every drawn direction) for the effect ids and writes ".wav" battle sounds
+    // for the sound ids; once per test.
+    void installArt(const std::vector<int>& effectIds, const std::vector<int>& soundIds = {});
     // Writes the records to a skill file and loads the manager's table from it.
     void install(const std::vector<CSkillData>& records);
-    // One frame: the characters, the simple effects, the skills, then the advanced effects.
+    // One frame: the characters, the simple effects, the skills, the sounds, the advanced effects.
     void frame(float dt);
     void frames(int n, float dt);
 
