@@ -1,6 +1,7 @@
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 
 #include "FrameWork/FW_Effect/CAdvEffMgr.h"
+#include "FrameWork/FW_Effect/CDrawNodeMgr.h"
 #include "FrameWork/FW_Effect/CParallaxDataMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_Effect/CSkeletonMgr.h"
@@ -116,6 +117,7 @@ const engine::SingletonEntry kAppSingletons[] = {
     // Advanced effects end their nodes' simple effects, so they go first.
     {"CAdvEffMgr", nullptr, [] { CAdvEffMgr::destroyInstance(); }},
     {"CSimpleEffMgr", nullptr, [] { CSimpleEffMgr::getInstance()->Destroy(); }},
+    {"CDrawNodeMgr", nullptr, [] { CDrawNodeMgr::destroyInstance(); }},
     {"CGameMap", nullptr, [] { CGameMap::instance()->Destory(); }},
     {"CLoadMgr", nullptr, [] { CLoadMgr::getInstance()->Destroy(); }},
     {"CSoundMgr", nullptr, [] { CSoundMgr::instance()->Destroy(); }},
