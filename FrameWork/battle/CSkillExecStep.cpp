@@ -3,8 +3,8 @@
 #include "FrameWork/battle/CSkillMgr.h"
 
 #include "FrameWork/FW_Effect/CAdvEffMgr.h"
+#include "FrameWork/FW_Effect/CDrawNodeMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
-#include "FrameWork/battle/CSkillExecDraw.h"
 #include "FrameWork/chara/CChara.h"
 #include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/sound/CSoundMgr.h"
@@ -23,6 +23,8 @@ constexpr int kEffectOffsetAngleParam = 7;
 constexpr float kRadiansPerDegree = static_cast<float>(M_PI) / 180.0f;
 // A homing area closer than this to its goal on both axes stays where it is.
 constexpr float kHomingRest = 11.0f;
+// The debugging circles of the hit areas.
+constexpr engine::Color4F kRadioColour{1, 1, 0, 0.3f};
 // A dash without a timed hold takes this long.
 constexpr float kShortDashSeconds = 0.1f;
 
@@ -210,7 +212,9 @@ void CSkillMgr::StartStep(CSkillExecInfo& skill, CChara* caster, engine::Vec2 ca
     run.radius = static_cast<float>(step.radius);
     run.radiusRate = step.radiusGrowth != 0 && step.duration > 0 ? static_cast<float>(step.radiusGrowth) / step.duration : 0;
     if (showRadioState && run.radius > 0)
-        run.drawNode = skillexecdraw::startCircle(run.x, run.y, run.radius * SkillScale(caster));
+        run.drawNode = CDrawNodeMgr::Instance()->StartDrawNode(static_cast<int>(run.x), static_cast<int>(run.y),
+                                                               static_cast<int>(run.radius * SkillScale(caster)),
+                                                               kRadioColour);
     run.moving = !(step.originType == 1 || step.moveSpeed == 0);
     if (run.moving && step.moveMode != 1) {
         const float a = static_cast<float>(step.moveAngle) * kRadiansPerDegree + skill.execAngle;
@@ -273,7 +277,8 @@ void CSkillMgr::EndStep(CSkillExecInfo& skill, int index)
             CSoundMgr::instance()->StopSoundById(id);
         id = -1;
     }
-    skillexecdraw::endCircle(run.drawNode);
+    if (run.drawNode != -1)
+        CDrawNodeMgr::Instance()->EndDrawNode(run.drawNode);
     run.drawNode = -1;
     skill.stepStates[index] = CSkillExecInfo::STEP_DONE;
 }
@@ -316,7 +321,8 @@ void CSkillMgr::RunStep(CSkillExecInfo& skill, CChara* caster, engine::Vec2 cast
     }
     run.radius += run.radiusRate * dt;
     if (run.drawNode != -1)
-        skillexecdraw::moveCircle(run.drawNode, run.x, run.y, run.radius * SkillScale(caster));
+        CDrawNodeMgr::Instance()->SetDrawNodeInfo(run.drawNode, static_cast<int>(run.x), static_cast<int>(run.y),
+                                                  static_cast<int>(run.radius * SkillScale(caster)));
     if (step.hitCount > 0 && skill.IsShowSkill())
         ExecDamage(ShowSkillDamage(skill, step));
     else if (skill.checkDamage)

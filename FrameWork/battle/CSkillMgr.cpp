@@ -1,10 +1,10 @@
 #include "FrameWork/battle/CSkillMgr.h"
 
 #include "FrameWork/FW_Effect/CAdvEffMgr.h"
+#include "FrameWork/FW_Effect/CDrawNodeMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_GameScene/CCamera.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
-#include "FrameWork/battle/CSkillExecDraw.h"
 #include "FrameWork/chara/CChara.h"
 #include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/sound/CSoundMgr.h"
@@ -403,7 +403,8 @@ void CSkillMgr::ReleaseSkill(CSkillExecInfo& skill)
     for (ATTACK_RADIO_EXEC_INFO& run : skill.stepRuns) {
         endEffects(run.effects);
         stopSounds(run.sounds);
-        skillexecdraw::endCircle(run.drawNode);
+        if (run.drawNode != -1)
+            CDrawNodeMgr::Instance()->EndDrawNode(run.drawNode);
         run.drawNode = -1;
     }
     for (int64_t id : skill.hitEffects) {
