@@ -46,6 +46,13 @@ void wrapAddToMe(lua_State* L)
 // Accepted from the scripts and ignored, whatever they pass.
 int ignoredCall(lua_State*) { return 0; }
 
+// The skill table reaches the scripts as an opaque handle: they only pass it back.
+int pushSkillDataMgr(lua_State* L)
+{
+    lua_pushlightuserdata(L, CSkillMgr::getInstance()->GetSkillDataMgr());
+    return 1;
+}
+
 // skill id | force, character type, character index
 constexpr std::tuple<int, bool, int, int64_t> kLockRangeDefaults{0, false, 0, 0};
 // skill id, characters | strikes, delay after a hit, timeout without a hit, two unused integers
@@ -62,7 +69,7 @@ void registerSkillMgr(binder::Module& battle)
         .method("GetHitEffectID", &M::GetHitEffectID)
         .method("GetMoveTileX", &M::GetMoveTileX)
         .method("GetMoveTileY", &M::GetMoveTileY)
-        .method("GetSkillDataMgr", &M::GetSkillDataMgr)
+        .raw("GetSkillDataMgr", pushSkillDataMgr)
         .method("GetSkillDirHitArray", &M::GetSkillDirHitArray)
         .method("GetSkillHitArray", &M::GetSkillHitArray)
         .method("GetSkillHitCount", &M::GetSkillHitCount)

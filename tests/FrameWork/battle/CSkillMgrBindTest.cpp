@@ -93,7 +93,7 @@ TEST_F(CSkillMgrBindTest, AStepsEffectsAndSoundsEndWithTheStep)
     install({s});
     const int uid = cast();
     frames(2, kDt);
-    const int64_t id = run(uid, 0).effects[0];
+    const int64_t id = area(uid, 0).effects[0];
     EXPECT_TRUE(CSimpleEffMgr::getInstance()->HasEffect(id));
     EXPECT_EQ(engine::AudioEngine::getPlayingAudioCount(), 1);
     frame(kDt);
@@ -249,7 +249,7 @@ TEST_F(CSkillMgrBindTest, TimeScaleReachesTheCasterAndTheSkillsEffects)
     const CSkillExecInfo& info = *skills().GetExecInfo(uid);
     EXPECT_FLOAT_EQ(player->fpsTimesLeft, 0.4f);
     EXPECT_FLOAT_EQ(effect(info.startEffects[0])->GetSpeedAction()->getSpeed(), 0.5f);
-    EXPECT_FLOAT_EQ(effect(run(uid, 0).effects[0])->GetSpeedAction()->getSpeed(), 0.5f);
+    EXPECT_FLOAT_EQ(effect(area(uid, 0).effects[0])->GetSpeedAction()->getSpeed(), 0.5f);
 }
 
 TEST_F(CSkillMgrBindTest, FadesReachTheEffectsOfTheNamedList)
@@ -264,7 +264,7 @@ TEST_F(CSkillMgrBindTest, FadesReachTheEffectsOfTheNamedList)
     frame(kDt);
     const CSkillExecInfo& info = *skills().GetExecInfo(uid);
     EXPECT_NEAR(effect(info.startEffects[0])->GetAlpha(), 0.2f, 0.01f) << "step number 0: the start effects";
-    EXPECT_NEAR(effect(run(uid, 0).effects[0])->GetAlpha(), 0.4f, 0.01f) << "negative: its own list";
+    EXPECT_NEAR(effect(area(uid, 0).effects[0])->GetAlpha(), 0.4f, 0.01f) << "negative: its own list";
 }
 
 TEST_F(CSkillMgrBindTest, TheScriptShowHookGetsTheUserParameterAndFiveValues)

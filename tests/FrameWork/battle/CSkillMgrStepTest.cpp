@@ -59,8 +59,8 @@ TEST_F(CSkillMgrStepTest, EveryMoveModeGivesItsCentreFrameByFrame)
         s.height = c.height;
         const int uid = castRight(s);
         frames(c.frames, kDt);
-        EXPECT_NEAR(run(uid, 0).x, c.x, 0.01f);
-        EXPECT_NEAR(run(uid, 0).y, c.y, 0.01f);
+        EXPECT_NEAR(area(uid, 0).x, c.x, 0.01f);
+        EXPECT_NEAR(area(uid, 0).y, c.y, 0.01f);
         skills().StopAll();
     }
 }
@@ -72,10 +72,10 @@ TEST_F(CSkillMgrStepTest, AReturningAreaReachesTheCasterWhenItEnds)
     s.offsetDist = 300;
     const int uid = castRight(s, 5000);
     frame(kDt);
-    EXPECT_FLOAT_EQ(run(uid, 0).startX, 620);
-    EXPECT_FLOAT_EQ(run(uid, 0).x, 620 - 300 * kDt);
+    EXPECT_FLOAT_EQ(area(uid, 0).startX, 620);
+    EXPECT_FLOAT_EQ(area(uid, 0).x, 620 - 300 * kDt);
     frames(7, kDt);
-    EXPECT_FLOAT_EQ(run(uid, 0).x, 320) << "its last frame";
+    EXPECT_FLOAT_EQ(area(uid, 0).x, 320) << "its last frame";
     EXPECT_EQ(stepState(uid, 0), CSkillExecInfo::STEP_RUNNING);
     frame(kDt);
     EXPECT_EQ(stepState(uid, 0), CSkillExecInfo::STEP_DONE);
@@ -97,11 +97,11 @@ TEST_F(CSkillMgrStepTest, AnAreaOnTheCasterFollowsItAndOrbitsIt)
     frame(kDt);
     player->SetPos(100, 200, true);
     frames(3, kDt);
-    EXPECT_FLOAT_EQ(run(uid, 0).x, 140);
-    EXPECT_FLOAT_EQ(run(uid, 0).y, 200);
+    EXPECT_FLOAT_EQ(area(uid, 0).x, 140);
+    EXPECT_FLOAT_EQ(area(uid, 0).y, 200);
     // Half a turn per second around the caster: 4 frames = a quarter.
-    EXPECT_NEAR(run(uid, 1).x, 100, 0.01f);
-    EXPECT_NEAR(run(uid, 1).y, 260, 0.01f);
+    EXPECT_NEAR(area(uid, 1).x, 100, 0.01f);
+    EXPECT_NEAR(area(uid, 1).y, 260, 0.01f);
 }
 
 TEST_F(CSkillMgrStepTest, AnAreaOnTheTargetFollowsItAndKeepsItsLastPointWhenItIsGone)
@@ -114,16 +114,16 @@ TEST_F(CSkillMgrStepTest, AnAreaOnTheTargetFollowsItAndKeepsItsLastPointWhenItIs
     int tx = 0, ty = 0;
     const int uid = skills().StartRoleSkill(1, 420, 320, tx, ty, 0, 0, 3, 5);
     frame(kDt);
-    EXPECT_FLOAT_EQ(run(uid, 0).startX, 500);
-    EXPECT_FLOAT_EQ(run(uid, 0).startY, 400);
+    EXPECT_FLOAT_EQ(area(uid, 0).startX, 500);
+    EXPECT_FLOAT_EQ(area(uid, 0).startY, 400);
     target->SetPos(600, 300, true);
     frame(kDt);
-    EXPECT_FLOAT_EQ(run(uid, 0).x, 600);
-    EXPECT_FLOAT_EQ(run(uid, 0).y, 300);
+    EXPECT_FLOAT_EQ(area(uid, 0).x, 600);
+    EXPECT_FLOAT_EQ(area(uid, 0).y, 300);
     CCharaMgr::getInstance()->DeleteChara(3, 5, false);
     frames(2, kDt);
-    EXPECT_FLOAT_EQ(run(uid, 0).x, 600);
-    EXPECT_FLOAT_EQ(run(uid, 0).y, 300);
+    EXPECT_FLOAT_EQ(area(uid, 0).x, 600);
+    EXPECT_FLOAT_EQ(area(uid, 0).y, 300);
     EXPECT_FALSE(skills().IsSkillEnd(uid));
 }
 
@@ -134,8 +134,8 @@ TEST_F(CSkillMgrStepTest, TheRadiusGrowsOverTheStepsLife)
     s.radiusGrowth = 100;
     const int uid = castRight(s);
     frames(2, kDt);
-    EXPECT_FLOAT_EQ(run(uid, 0).radiusRate, 200);
-    EXPECT_FLOAT_EQ(run(uid, 0).radius, 40 + 2 * 200 * kDt);
+    EXPECT_FLOAT_EQ(area(uid, 0).radiusRate, 200);
+    EXPECT_FLOAT_EQ(area(uid, 0).radius, 40 + 2 * 200 * kDt);
 }
 
 TEST_F(CSkillMgrStepTest, AChainingStepStartsItsTargetWhenItEndsAtItsCentreBeforeItsStartTime)
@@ -156,8 +156,8 @@ TEST_F(CSkillMgrStepTest, AChainingStepStartsItsTargetWhenItEndsAtItsCentreBefor
     frame(kDt);
     EXPECT_EQ(stepState(uid, 0), CSkillExecInfo::STEP_DONE);
     EXPECT_EQ(stepState(uid, 2), CSkillExecInfo::STEP_RUNNING) << "in the same frame";
-    EXPECT_EQ(run(uid, 2).parentStep, 0);
-    EXPECT_FLOAT_EQ(run(uid, 2).startX, 345);
+    EXPECT_EQ(area(uid, 2).parentStep, 0);
+    EXPECT_FLOAT_EQ(area(uid, 2).startX, 345);
 }
 
 TEST_F(CSkillMgrStepTest, AConfirmedHitHandsAChainingStepOverAtOnce)
@@ -177,7 +177,7 @@ TEST_F(CSkillMgrStepTest, AConfirmedHitHandsAChainingStepOverAtOnce)
     frame(kDt);
     EXPECT_EQ(stepState(uid, 0), CSkillExecInfo::STEP_DONE);
     EXPECT_EQ(stepState(uid, 1), CSkillExecInfo::STEP_RUNNING);
-    EXPECT_FLOAT_EQ(run(uid, 1).startX, 345) << "where the chaining area was hit";
+    EXPECT_FLOAT_EQ(area(uid, 1).startX, 345) << "where the chaining area was hit";
 }
 
 TEST_F(CSkillMgrStepTest, ASlowingStepSlowsOncePerWaveWithAConfirmedHit)
@@ -217,7 +217,7 @@ TEST_F(CSkillMgrStepTest, BadStepReferencesAreSkippedWithoutLooping)
     int tx = 0, ty = 0;
     const int uid = skills().StartRoleSkill(1, 420, 320, tx, ty, 0, 0, 0, 0);
     frame(kDt);
-    EXPECT_FLOAT_EQ(run(uid, 2).startX, 320) << "a missing step to follow: the caster";
+    EXPECT_FLOAT_EQ(area(uid, 2).startX, 320) << "a missing step to follow: the caster";
     frames(3, kDt);
     EXPECT_TRUE(skills().IsSkillEnd(uid));
 }
@@ -327,8 +327,8 @@ TEST_F(CSkillMgrStepTest, APositionSkillNeverTurnsDashesOrAnimatesItsCaster)
     EXPECT_EQ(player->GetAction(), action);
     EXPECT_EQ(player->GetWorldPosX(), 320);
     EXPECT_EQ(player->GetWorldPosY(), 320);
-    EXPECT_FLOAT_EQ(run(uid, 0).startX, 600) << "the area stands at the given point";
-    EXPECT_FLOAT_EQ(run(uid, 0).startY, 100);
+    EXPECT_FLOAT_EQ(area(uid, 0).startX, 600) << "the area stands at the given point";
+    EXPECT_FLOAT_EQ(area(uid, 0).startY, 100);
     EXPECT_EQ(skills().GetExecInfo(uid)->mode, CSkillExecInfo::MODE_POS);
 }
 
@@ -342,10 +342,10 @@ TEST_F(CSkillMgrStepTest, StepEffectsOnTheAreaFollowItsCentre)
     const int uid = castRight(s);
     frames(4, kDt);
     int x = 0, y = 0;
-    CSimpleEffMgr::getInstance()->GetEffectPos(run(uid, 0).effects[0], x, y);
+    CSimpleEffMgr::getInstance()->GetEffectPos(area(uid, 0).effects[0], x, y);
     EXPECT_EQ(x, 320 + 40 + 10);
     EXPECT_EQ(y, 320);
-    CSimpleEffMgr::getInstance()->GetEffectPos(run(uid, 0).effects[1], x, y);
+    CSimpleEffMgr::getInstance()->GetEffectPos(area(uid, 0).effects[1], x, y);
     EXPECT_EQ(x, 320) << "a map effect stays where it started";
 }
 

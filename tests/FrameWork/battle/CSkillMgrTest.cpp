@@ -97,7 +97,7 @@ TEST_F(CSkillMgrTest, ACasterDeletedWhileItsSkillRunsEndsTheSkillAndItsEffects)
     skills().StartSkill(50, 1, 3, 12, 400, 320, -1, -1, true, 0, 0, true, 0, 0);
     frame(kDt);
     const int64_t startEffect = skills().GetExecInfo(50)->startEffects[0];
-    const int64_t stepEffect = run(50, 0).effects[0];
+    const int64_t stepEffect = area(50, 0).effects[0];
     ASSERT_TRUE(CSimpleEffMgr::getInstance()->HasEffect(startEffect));
     ASSERT_TRUE(CSimpleEffMgr::getInstance()->HasEffect(stepEffect));
     CCharaMgr::getInstance()->DeleteChara(3, 12, false);

@@ -137,7 +137,7 @@ BIND_INFO SkillFixture::bind(int type, std::vector<std::pair<int, int32_t>> para
     return b;
 }
 
-const ATTACK_RADIO_EXEC_INFO& SkillFixture::run(int uid, int step)
+const ATTACK_RADIO_EXEC_INFO& SkillFixture::area(int uid, int step)
 {
     static const ATTACK_RADIO_EXEC_INFO none;
     const CSkillExecInfo* info = skills().GetExecInfo(uid);

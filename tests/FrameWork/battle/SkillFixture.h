@@ -36,6 +36,7 @@ protected:
     static CSkillData skill(int id, int holdTimeAct = 0, std::vector<ATTACK_RADIO_INFO> steps = {});
     static ATTACK_RADIO_INFO step(float startTime, float duration);
     static BIND_INFO bind(int type, std::vector<std::pair<int, int32_t>> params);
-    const ATTACK_RADIO_EXEC_INFO& run(int uid, int step);
+    // The run state of a step of a running skill (a blank one when it is not running).
+    const ATTACK_RADIO_EXEC_INFO& area(int uid, int step);
     int32_t stepState(int uid, int step);
 };
