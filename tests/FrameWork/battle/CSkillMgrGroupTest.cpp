@@ -2,6 +2,7 @@
 
 #include "FrameWork/FW_FrameWork/ArrayDelegate.h"
 #include "FrameWork/chara/CCharaMgr.h"
+#include "engine/scene/Node.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,28 @@ TEST_F(CSkillMgrGroupTest, SecondStartIsRefusedWhileAGroupRuns)
     skills().group.groupRunning = false;
     skills().StartRoleGroupSkill(kMiss, &empty, 0, 0.2f, 0.4f, 0, 0);
     EXPECT_FALSE(skills().group.groupRunning) << "an empty array starts nothing";
+}
+
+TEST_F(CSkillMgrGroupTest, NegativeStrikeCountsStrikeEveryTargetOnce)
+{
+    CChara* a = place(2, 1, kPlayerX + 100, kPlayerY);
+    CChara* b = place(2, 2, kPlayerX + 300, kPlayerY);
+    skills().StartRoleGroupSkill(kMiss, &targets({a, b}), -4, 0.2f, 0.4f, 0, 0);
+    EXPECT_EQ(skills().group.strikes, (std::vector<CHARA_ID>{{2, 1}, {2, 2}}));
+}
+
+TEST_F(CSkillMgrGroupTest, GroupNeedsThePlayerAndCharactersToStrike)
+{
+    CChara* a = place(2, 1, kPlayerX + 100, kPlayerY);
+    targets({a});
+    array.addObject(engine::Node::create());
+    CCharaMgr::getInstance()->role = nullptr;
+    skills().StartRoleGroupSkill(kMiss, &array, 0, 0.2f, 0.4f, 0, 0);
+    EXPECT_FALSE(skills().group.groupRunning) << "no player to strike with";
+    CCharaMgr::getInstance()->role = player;
+    skills().StartRoleGroupSkill(kMiss, &array, 0, 0.2f, 0.4f, 0, 0);
+    EXPECT_EQ(skills().group.strikes, (std::vector<CHARA_ID>{{2, 1}, {2, 1}, {2, 1}}))
+        << "objects that are not characters are passed over";
 }
 
 TEST_F(CSkillMgrGroupTest, ScriptsStartGroupsWithDefaultsAndHearOfEachStrike)
