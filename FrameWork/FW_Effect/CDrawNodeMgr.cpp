@@ -55,33 +55,21 @@ CDrawNodeMgr::~CDrawNodeMgr()
 // keeps its shape (dot or rectangle) and costs no new geometry.
 int CDrawNodeMgr::StartDrawNode(int x, int y, int radius, const engine::Color4F& color)
 {
-    const int id = takeId();
-    DrawNodeInfo& info = add(id);
-    const engine::Vec2 at = layerPointOfMap(x, y);
-    info.x = int(at.x);
-    info.y = int(at.y);
+    DrawNodeInfo& info = start(x, y, color);
     info.radius = radius;
-    info.color = color;
-    info.node->setPosition(at);
     redrawDot(info);
-    return id;
+    return info.id;
 }
 
 int CDrawNodeMgr::StartDrawPolyNode(int x, int y, int width, int height, const engine::Color4F& color,
                                     float borderWidth)
 {
-    const int id = takeId();
-    DrawNodeInfo& info = add(id);
-    const engine::Vec2 at = layerPointOfMap(x, y);
-    info.x = int(at.x);
-    info.y = int(at.y);
-    info.color = color;
+    DrawNodeInfo& info = start(x, y, color);
     info.dot = false;
-    info.node->setPosition(at);
     const float w = float(width);
     const float h = float(height);
     info.node->drawPolygon({{0, 0}, {w, 0}, {w, -h}, {0, -h}}, color, borderWidth, color);
-    return id;
+    return info.id;
 }
 
 void CDrawNodeMgr::SetDrawNodeInfo(int id, int x, int y, int radius)
@@ -114,13 +102,8 @@ void CDrawNodeMgr::SetDrawNodeColor(int id, const engine::Color4F& color)
 
 void CDrawNodeMgr::SetDrawNodePos(int id, int x, int y)
 {
-    DrawNodeInfo* info = find(id);
-    if (!info)
-        return;
-    const engine::Vec2 at = layerPointOfMap(x, y);
-    info->x = int(at.x);
-    info->y = int(at.y);
-    info->node->setPosition(at);
+    if (DrawNodeInfo* info = find(id))
+        moveTo(*info, x, y);
 }
 
 void CDrawNodeMgr::EndDrawNode(int id)
@@ -167,6 +150,22 @@ const CDrawNodeMgr::DrawNodeInfo* CDrawNodeMgr::find(int id) const
 {
     auto it = lowerBound(m_nodes, id);
     return it != m_nodes.end() && it->id == id ? &*it : nullptr;
+}
+
+CDrawNodeMgr::DrawNodeInfo& CDrawNodeMgr::start(int x, int y, const engine::Color4F& color)
+{
+    DrawNodeInfo& info = add(takeId());
+    info.color = color;
+    moveTo(info, x, y);
+    return info;
+}
+
+void CDrawNodeMgr::moveTo(DrawNodeInfo& info, int x, int y)
+{
+    const engine::Vec2 at = layerPointOfMap(x, y);
+    info.x = int(at.x);
+    info.y = int(at.y);
+    info.node->setPosition(at);
 }
 
 CDrawNodeMgr::DrawNodeInfo& CDrawNodeMgr::add(int id)

@@ -58,6 +58,9 @@ private:
     int takeId();
     DrawNodeInfo* find(int id);
     const DrawNodeInfo* find(int id) const;
+    // A new entry at the map point (its node on the layer, nothing drawn yet).
+    DrawNodeInfo& start(int x, int y, const engine::Color4F& color);
+    void moveTo(DrawNodeInfo& info, int x, int y);
     DrawNodeInfo& add(int id);
     void redrawDot(DrawNodeInfo& info);
     void release(DrawNodeInfo& info);

@@ -188,19 +188,10 @@ int CSkillMgr::StartSubGroupSkill(int skillId, int x, int y, CHARA_ID target, in
     const int uid = TakeRoleSkillUid();
     if (uid == -1)
         return -1;
-    SKILL_START_INFO start;
-    start.uid = uid;
-    start.skill = skill;
-    start.casterType = player->GetCharTypeID();
-    start.casterIndex = player->GetIndex();
-    start.x = x;
-    start.y = y;
-    start.checkDamage = true;
-    start.uidOwned = true;
-    start.userParam1 = userParam1;
-    start.userParam2 = userParam2;
-    start.effectsEnabled = true;
-    CSkillExecInfo* strike = StartSkillPtr(start);
+    CSkillExecInfo* strike = StartSkillPtr({.uid = uid, .skill = skill, .casterType = player->GetCharTypeID(),
+                                            .casterIndex = player->GetIndex(), .x = x, .y = y, .checkDamage = true,
+                                            .uidOwned = true, .userParam1 = userParam1, .userParam2 = userParam2,
+                                            .effectsEnabled = true});
     if (!strike) {
         // The slot of an id that never ran goes back at once.
         uidSlots.RemoveUniqueID((uid % 1000) / 10);

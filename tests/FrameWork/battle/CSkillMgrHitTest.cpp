@@ -94,6 +94,15 @@ protected:
         return perFrame;
     }
 
+    // Records the hook, casts the skill to the right and runs one frame: the hook calls of it.
+    std::vector<HookCall> castAndFrame(int uid, int skillId)
+    {
+        recordHits(false);
+        cast(uid, skillId, caster, kRight, kCasterY);
+        frame(kDt);
+        return takeHits();
+    }
+
     CChara* caster = nullptr;
 };
 
@@ -168,32 +177,29 @@ TEST_F(CSkillMgrHitTest, HookReceivesSixteenArgumentsOfTheirScriptTypes)
     EXPECT_TRUE(skills().IsSkillAlreadyDamage(700));
 }
 
-TEST_F(CSkillMgrHitTest, StepOverridesMoveTheKnockBackSourceToTheArea)
+TEST_F(CSkillMgrHitTest, StepValuesOverrideTheSkillsAndMoveTheKnockBackSource)
 {
-    place(2, 9, kAreaX + 30, kAreaY);
-    recordHits(false);
-    cast(710, kOverrides, caster, kRight, kCasterY);
-    frame(kDt);
-    const std::vector<HookCall> calls = takeHits();
-    ASSERT_EQ(calls.size(), 1u);
-    const std::vector<double>& a = calls[0].args;
-    EXPECT_EQ(a[7], kAreaX) << "the area's centre";
-    EXPECT_EQ(a[8], kAreaY);
-    EXPECT_EQ(a[9], 40) << "step knock-back";
-    EXPECT_EQ(a[10], 12) << "the skill's hit stay (no override)";
-    EXPECT_EQ(a[11], 7) << "step hit extra";
-    EXPECT_EQ(a[14], 0.0) << "angle 0 with a step knock-back";
-}
-
-TEST_F(CSkillMgrHitTest, ChainOnHitStepsFlagTheirHitsWithZero)
-{
-    place(2, 9, kAreaX + 30, kAreaY);
-    recordHits(false);
-    cast(720, kChainOnHit, caster, kRight, kCasterY);
-    frame(kDt);
-    const std::vector<HookCall> calls = takeHits();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args[15], 0);
+    struct Case {
+        const char* what;
+        int skillId;
+        // Arguments 8 to 12 and 15, 16: source x, y, knock-back, hit stay, hit extra, angle, flag.
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"the skill's values from the caster's start", kStanding, {kCasterX, kCasterY, 21, 22, 23, 0.0, 1}},
+        {"a step knock-back measured from the area", kOverrides, {kAreaX, kAreaY, 40, 12, 7, 0.0, 1}},
+        {"a chain-on-hit step flags 0", kChainOnHit, {kCasterX, kCasterY, 0, 0, 0, 0.0, 0}},
+    };
+    int uid = 710;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(2, 9, kAreaX + 30, kAreaY);
+        const std::vector<HookCall> calls = castAndFrame(uid++, c.skillId);
+        ASSERT_EQ(calls.size(), 1u);
+        const std::vector<double>& a = calls[0].args;
+        EXPECT_EQ((std::vector<double>{a[7], a[8], a[9], a[10], a[11], a[14], a[15]}), c.values);
+        skills().StopAll();
+    }
 }
 
 TEST_F(CSkillMgrHitTest, LockedSkillReportsOnlyItsTarget)
@@ -215,11 +221,8 @@ TEST_F(CSkillMgrHitTest, CandidatesAreReportedInIdentifierOrderAndTheCasterToo)
     place(4, 8, kCasterX + 20, kCasterY);
     place(2, 50, kCasterX - 20, kCasterY);
     place(2, 3, kCasterX, kCasterY + 20);
-    recordHits(false);
-    cast(740, kAtCaster, caster, kRight, kCasterY);
-    frame(kDt);
     std::vector<CHARA_ID> order;
-    for (const HookCall& call : takeHits())
+    for (const HookCall& call : castAndFrame(740, kAtCaster))
         order.push_back(call.target());
     EXPECT_EQ(order, (std::vector<CHARA_ID>{{2, 3}, {2, 50}, {kCasterType, kCasterIndex}, {4, 8}}));
 }
@@ -236,11 +239,8 @@ TEST_F(CSkillMgrHitTest, PlayerOutsideTheGridIsHitByItsPixelDistance)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         placePlayer(5, kAreaX + c.dx, kAreaY + c.dy);
-        recordHits(false);
-        cast(uid, kStanding, caster, kRight, kCasterY);
-        frame(kDt);
         bool playerHit = false;
-        for (const HookCall& call : takeHits())
+        for (const HookCall& call : castAndFrame(uid, kStanding))
             playerHit = playerHit || call.target() == CHARA_ID(CHARA_ID::kRoleType, 5);
         EXPECT_EQ(playerHit, c.hit);
         skills().StopAll();
@@ -251,10 +251,7 @@ TEST_F(CSkillMgrHitTest, PlayerOutsideTheGridIsHitByItsPixelDistance)
 TEST_F(CSkillMgrHitTest, ConfirmingAHitRunsTheOnHitActionsButNotItsEffects)
 {
     place(2, 9, kAreaX + 30, kAreaY);
-    recordHits(false);
-    cast(900, kOnHit, caster, kRight, kCasterY);
-    frame(kDt);
-    ASSERT_EQ(takeHits().size(), 1u);
+    ASSERT_EQ(castAndFrame(900, kOnHit).size(), 1u);
     EXPECT_EQ(skills().GetHitEffectID(900), 4321) << "the first effect of the on-hit list";
     EXPECT_EQ(skills().GetHitEffectID(901), 0);
     const int64_t effectsBefore = int64_t(skills().GetExecInfo(900)->hitEffects.size());
@@ -295,10 +292,7 @@ TEST_F(CSkillMgrHitTest, DefaultReactionHitsAndWithDefaultKillAlsoKills)
 TEST_F(CSkillMgrHitTest, TargetDeletedBetweenWavesIsSkipped)
 {
     place(2, 1, kAreaX + 30, kAreaY);
-    recordHits(false);
-    cast(1000, kStanding, caster, kRight, kCasterY);
-    frame(kDt);
-    EXPECT_EQ(takeHits().size(), 1u);
+    EXPECT_EQ(castAndFrame(1000, kStanding).size(), 1u);
     CCharaMgr::getInstance()->DeleteChara(2, 1, false);
     for (const auto& frame : framesOf(1000, 10))
         EXPECT_TRUE(frame.empty());
