@@ -69,6 +69,7 @@ function M.show()
   require("assets.script.demo.role").start()
   require("assets.script.demo.skills").start()
 
+  require("assets.script.demo.battle").start()
   local count = 0
   local app = CAppDelegate:getInstance()
   app:RegistScriptUpdate("title.frames", CLuaFunction:create(function(dt)
