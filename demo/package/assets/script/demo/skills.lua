@@ -1,7 +1,7 @@
 -- The player's skill on a timer: every few seconds the hero casts "Spark Strike" (skill 2001 of
 -- skill_info_new.bin) at the monster beside it: the hero strikes, an aura and a sound start, and a
--- spark area with a nova flies toward the monster. The damage hook reports each hit and confirms it,
--- which runs the skill's on-hit camera shake.
+-- spark area with a nova flies toward the monster. The battle script's damage hook confirms each
+-- hit, which runs the skill's on-hit camera shake.
 
 local M = {}
 
@@ -20,13 +20,6 @@ function M.start()
   skills:LoadSkillData()
   CSoundMgr:getInstance():SetBattleSoundFormat(".wav")
   CAdvEffMgr:getInstance():LoadAdvEffData()
-
-  skills:RegistScriptDamageFunc(CLuaFunction:create(function(_, _, targetType, targetIndex, uid, skillId, wave)
-    if targetType == MONSTER_TYPE and targetIndex == MONSTER_INDEX then
-      print(string.format("skills: skill %d (id %d) hit the monster in wave %d", skillId, uid, wave))
-      skills:NotifySkillHit(uid, targetType, targetIndex)
-    end
-  end))
 
   local waited, cast = 0, -1
   CAppDelegate:getInstance():RegistScriptUpdate("skills.demo", CLuaFunction:create(function(dt)
