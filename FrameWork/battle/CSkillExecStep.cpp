@@ -90,6 +90,7 @@ void CSkillMgr::Update(float dt)
     _walking = false;
     _walkingUid = -1;
     RemoveEndedSkills();
+    RunPendingReload();
 }
 
 void CSkillMgr::UpdateOneSkill(CSkillExecInfo& skill, float dt)

@@ -380,10 +380,25 @@ void CSkillMgr::LoadSkillData() { LoadSkillDataByName(nullptr); }
 
 void CSkillMgr::LoadSkillDataByName(const char* name)
 {
-    // Running skills read their records from the table: they end before it is replaced.
+    // Running skills read their records from the table: they end before it is replaced, and a
+    // hook inside the frame's walk waits for the walk to finish.
     StopAll();
+    if (_walking) {
+        _pendingReload = true;
+        _pendingReloadName = name ? name : "";
+        return;
+    }
     RemoveEndedSkills();
     data.Init(name);
+}
+
+void CSkillMgr::RunPendingReload()
+{
+    if (!_pendingReload)
+        return;
+    _pendingReload = false;
+    const std::string name = std::move(_pendingReloadName);
+    LoadSkillDataByName(name.c_str());
 }
 
 // ---- ending ----

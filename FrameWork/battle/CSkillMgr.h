@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 class ArrayDelegate;
@@ -307,10 +308,14 @@ private:
     void RemoveEndedSkills();
     template <typename Pred>
     void EndSkillsWhere(Pred&& pred);
+    // A reload asked for by a hook during the frame's walk.
+    void RunPendingReload();
 
     // Set while Update walks the running skills: ending one then only marks it.
     bool _walking = false;
     int32_t _walkingUid = -1;
     // Set while the start binds run (the start and on-hit lists both run with step index -1).
     bool _inStartList = false;
+    bool _pendingReload = false;
+    std::string _pendingReloadName;
 };

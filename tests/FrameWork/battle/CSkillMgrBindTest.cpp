@@ -70,6 +70,22 @@ TEST_F(CSkillMgrBindTest, TheEndStopsEveryEffectSoundAndCircleTheSkillStarted)
     EXPECT_EQ(CDrawNodeMgr::Instance()->GetDrawNodeNum(), 0);
 }
 
+TEST_F(CSkillMgrBindTest, LoopingSoundsOfTheOnHitListAreStoppedWhenTheSkillEnds)
+{
+    role(320, 320);
+    installArt({}, {33});
+    CSkillData s = skill(1, 5000);
+    s.triDamage.binds = {bind(9, {{0, 33}, {1, 1}})};
+    install({s});
+    const int uid = cast();
+    frame(kDt);
+    skills().NotifySkill(uid, 1);
+    frame(kDt);
+    EXPECT_EQ(engine::AudioEngine::getPlayingAudioCount(), 1);
+    skills().StopAll();
+    EXPECT_EQ(engine::AudioEngine::getPlayingAudioCount(), 0);
+}
+
 TEST_F(CSkillMgrBindTest, ALoopingSoundOfASkillThatEndsInItsFirstFrameNeverStarts)
 {
     role(320, 320);

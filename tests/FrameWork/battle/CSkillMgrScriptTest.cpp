@@ -86,4 +86,20 @@ TEST_F(CSkillMgrScriptTest, AHookMayEndOrStartSkillsWhileTheFrameRunsThem)
     EXPECT_TRUE(skills().running.empty());
 }
 
+TEST_F(CSkillMgrScriptTest, AHookThatReloadsTheTableEndsTheSkillsAndReloadsAfterTheFrame)
+{
+    role(320, 320);
+    CSkillData s = skill(1, 5000, {step(0, 1.0f)});
+    s.startBinds.binds = {bind(11, {})};
+    s.steps[0].binds = {bind(11, {})};
+    install({s});
+    run("m = CSkillMgr:getInstance() "
+        "m:RegistScriptSkillExShowFunc(CLuaFunction:create(function() "
+        "  inside = m:IsSkillExsit(1) m:LoadSkillDataByName('no_such_skill_file.bin') end)) "
+        "uid = m:StartRoleSkill(1, 420, 320, 0, 0, 0, 0, 0, 0) "
+        "m:Update(0.125)");
+    EXPECT_TRUE(holds("inside and m:IsSkillEnd(uid) and not m:IsSkillExsit(1)"));
+    EXPECT_TRUE(skills().running.empty());
+}
+
 } // namespace

@@ -67,6 +67,7 @@ function M.show()
   require("assets.script.demo.map").show()
   require("assets.script.demo.camera").start()
   require("assets.script.demo.role").start()
+  require("assets.script.demo.skills").start()
 
   require("assets.script.demo.battle").start()
   local count = 0
