@@ -3,8 +3,11 @@
 #include "FrameWork/battle/CBevTreeDataMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
 #include "FrameWork/battle/CDungeonMgr.h"
+#include "FrameWork/battle/CSkillMgr.h"
 #include "FrameWork/battle/CStoryMgr.h"
 #include "bindings/binder/Binder.h"
+#include "bindings/binder/Defaults.h"
+#include "FrameWork/FW_FrameWork/ArrayDelegate.h"
 
 namespace {
 
@@ -38,6 +41,76 @@ void wrapAddToMe(lua_State* L)
     lua_pushcclosure(L, addToMeHandingOverTheChild, 1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+// Accepted from the scripts and ignored, whatever they pass.
+int ignoredCall(lua_State*) { return 0; }
+
+// The skill table reaches the scripts as an opaque handle: they only pass it back.
+int pushSkillDataMgr(lua_State* L)
+{
+    lua_pushlightuserdata(L, CSkillMgr::getInstance()->GetSkillDataMgr());
+    return 1;
+}
+
+// skill id | force, character type, character index
+constexpr std::tuple<int, bool, int, int64_t> kLockRangeDefaults{0, false, 0, 0};
+// skill id, characters | strikes, delay after a hit, timeout without a hit, two unused integers
+constexpr std::tuple<int, ArrayDelegate*, int, float, float, int, int> kGroupSkillDefaults{0, nullptr, 7, 0.2f, 0.4f,
+                                                                                          0, 0};
+
+void registerSkillMgr(binder::Module& battle)
+{
+    using M = CSkillMgr;
+    battle.cls<M>("CSkillMgr")
+        .method("getInstance", &M::getInstance)
+        .method("CheckSkillHitTarget", &M::CheckSkillHitTarget)
+        .method("Destroy", &M::Destroy)
+        .method("GetHitEffectID", &M::GetHitEffectID)
+        .method("GetMoveTileX", &M::GetMoveTileX)
+        .method("GetMoveTileY", &M::GetMoveTileY)
+        .raw("GetSkillDataMgr", pushSkillDataMgr)
+        .method("GetSkillDirHitArray", &M::GetSkillDirHitArray)
+        .method("GetSkillHitArray", &M::GetSkillHitArray)
+        .method("GetSkillHitCount", &M::GetSkillHitCount)
+        .method("GetSkillHitStay", &M::GetSkillHitStay)
+        .method("GetSkillHitbackDist", &M::GetSkillHitbackDist)
+        .method("GetSkillHoldTime", &M::GetSkillHoldTime)
+        .method("GetSkillHoldTimeAct", &M::GetSkillHoldTimeAct)
+        .method("GetSkillHoldTimeMove", &M::GetSkillHoldTimeMove)
+        .method("GetSkillLockRange", binder::withDefaults<&M::GetSkillLockRange, kLockRangeDefaults, 1>())
+        .method("GetSkillLockType", &M::GetSkillLockType)
+        .method("GetSkillMoveDist", &M::GetSkillMoveDist)
+        .method("GetSkillPreviewRange", &M::GetSkillPreviewRange)
+        .method("GetSkillPreviewRangeInfo", &M::GetSkillPreviewRangeInfo)
+        .method("IsSkillAlreadyDamage", &M::IsSkillAlreadyDamage)
+        .method("IsSkillCheckDamage", &M::IsSkillCheckDamage)
+        .method("IsSkillEnd", &M::IsSkillEnd)
+        .method("IsSkillExsit", &M::IsSkillExsit)
+        .method("LoadSkillData", &M::LoadSkillData)
+        .method("LoadSkillDataByName", &M::LoadSkillDataByName)
+        .method("NotifySkill", &M::NotifySkill)
+        .method("NotifySkillHit", &M::NotifySkillHit)
+        .method("Pause", &M::Pause)
+        .raw("PushSkillBuff", ignoredCall)
+        .raw("PushSkillHit", ignoredCall)
+        .method("RegistScriptDamageFunc", &M::RegistScriptDamageFunc)
+        .method("RegistScriptGroupSkillFunc", &M::RegistScriptGroupSkillFunc)
+        .method("RegistScriptSkillExShowFunc", &M::RegistScriptSkillExShowFunc)
+        .method("Resume", &M::Resume)
+        .method("SetDefaultKill", &M::SetDefaultKill)
+        .method("SetPlayerSkillScale", &M::SetPlayerSkillScale)
+        .method("ShowRadioState", &M::ShowRadioState)
+        .raw("StartPosSkill", ignoredCall)
+        .method("StartRoleGroupSkill", binder::withDefaults<&M::StartRoleGroupSkill, kGroupSkillDefaults, 2>())
+        .method("StartRolePosSkill", &M::StartRolePosSkill)
+        .method("StartRoleSKillAction", &M::StartRoleSKillAction)
+        .method("StartRoleSkill", &M::StartRoleSkill)
+        .method("StartShowSkill", &M::StartShowSkill)
+        .method("StartSkill", &M::StartSkill)
+        .method("StopAll", &M::StopAll)
+        .method("StopUseSkill", &M::StopUseSkill)
+        .method("Update", &M::Update);
 }
 
 void registerBevTreeNode(binder::Module& battle)
@@ -122,8 +195,7 @@ void registerDungeonData(binder::Module& battle)
 
 // Classes register in the module's fixed order: CStoryData, DUNGEON_CASE_INFO, CSkillMgr,
 // CBevTreeNode, CStoryMgr, DUNGEON_EVENT_INFO, CConditionMgr, STORY_RESULT_INFO, CDungeonMgr,
-// CBevTreeDataMgr, CDungeonData, STORY_EVENT_INFO, DUNGEON_RESULT_INFO; the skill manager joins
-// at its place when it is built.
+// CBevTreeDataMgr, CDungeonData, STORY_EVENT_INFO, DUNGEON_RESULT_INFO.
 void lua_register_battle(lua_State* L)
 {
     binder::Module battle(L, "battle");
@@ -139,6 +211,7 @@ void lua_register_battle(lua_State* L)
         .ctor<>()
         .method("casetype", &DUNGEON_CASE_INFO::casetype)
         .method("getCaseInfoPara", &DUNGEON_CASE_INFO::getCaseInfoPara);
+    registerSkillMgr(battle);
     registerBevTreeNode(battle);
     battle.cls<CStoryMgr>("CStoryMgr")
         .method("getInstance", &CStoryMgr::instance)

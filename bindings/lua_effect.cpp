@@ -7,66 +7,12 @@
 #include "FrameWork/FW_Effect/ParallaxLayer.h"
 #include "FrameWork/FW_Effect/CSimpleEffect.h"
 #include "bindings/binder/Binder.h"
+#include "bindings/binder/Defaults.h"
 #include "bindings/lua_effect_skeleton.h"
 
 #include <tuple>
-#include <utility>
 
 namespace {
-
-template <typename M>
-struct MethodTraits;
-template <typename C, typename R, typename... P>
-struct MethodTraits<R (C::*)(P...)> {
-    using Class = C;
-    using Result = R;
-    using Params = std::tuple<P...>;
-};
-
-// `Method` called with the first `Given` arguments from the script and the rest from `Defaults`
-// (a tuple of every parameter; the entries of the required ones are not used).
-template <auto Method, const auto& Defaults, size_t Given, typename = std::make_index_sequence<Given>>
-struct Leading;
-
-template <auto Method, const auto& Defaults, size_t Given, size_t... I>
-struct Leading<Method, Defaults, Given, std::index_sequence<I...>> {
-    using Traits = MethodTraits<decltype(Method)>;
-    using Params = typename Traits::Params;
-
-    static typename Traits::Result call(typename Traits::Class* self, std::tuple_element_t<I, Params>... given)
-    {
-        return callAll(self, std::forward_as_tuple(given...), std::make_index_sequence<std::tuple_size_v<Params>>{});
-    }
-
-    template <typename GivenTuple, size_t... J>
-    static typename Traits::Result callAll(typename Traits::Class* self, GivenTuple given, std::index_sequence<J...>)
-    {
-        return (self->*Method)(pick<J>(given)...);
-    }
-
-    template <size_t J, typename GivenTuple>
-    static std::tuple_element_t<J, Params> pick(GivenTuple& given)
-    {
-        if constexpr (J < Given)
-            return std::get<J>(given);
-        else
-            return std::get<J>(Defaults);
-    }
-};
-
-// Overloads for every argument count from `Required` to all of them.
-template <auto Method, const auto& Defaults, size_t Required, size_t... K>
-auto withDefaults(std::index_sequence<K...>)
-{
-    return binder::overloads(binder::instance(&Leading<Method, Defaults, Required + K>::call)...);
-}
-
-template <auto Method, const auto& Defaults, size_t Required>
-auto withDefaults()
-{
-    constexpr size_t all = std::tuple_size_v<typename MethodTraits<decltype(Method)>::Params>;
-    return withDefaults<Method, Defaults, Required>(std::make_index_sequence<all - Required + 1>{});
-}
 
 // resource id, x, y | position type, direction, loop, fps, layer, z type, end-on-finish, scale group
 constexpr std::tuple<int, int, int, int, int, bool, int, int, int, bool, int> kStartDefaults{0, 0, 0, 0,     2, false,
@@ -129,16 +75,16 @@ void registerSimpleEffMgr(binder::Module& effect)
     using M = CSimpleEffMgr;
     effect.cls<M>("CSimpleEffMgr")
         .method("getInstance", &M::getInstance)
-        .method("StartSimpleEff", withDefaults<&M::StartSimpleEff, kStartDefaults, 3>())
-        .method("StartSimpleEffAttach", withDefaults<&M::StartSimpleEffAttach, kAttachDefaults, 4>())
+        .method("StartSimpleEff", binder::withDefaults<&M::StartSimpleEff, kStartDefaults, 3>())
+        .method("StartSimpleEffAttach", binder::withDefaults<&M::StartSimpleEffAttach, kAttachDefaults, 4>())
         .method("EndSimpleEff", &M::EndSimpleEff)
         .method("FadeEndSimpleEff", &M::FadeEndSimpleEff)
-        .method("ClearAllSimpelEff", withDefaults<&M::ClearAllSimpelEff, kClearDefaults, 0>())
+        .method("ClearAllSimpelEff", binder::withDefaults<&M::ClearAllSimpelEff, kClearDefaults, 0>())
         .method("Destroy", &M::Destroy)
         .method("Update", &M::Update)
         .method("Pause", &M::Pause)
         .method("Resume", &M::Resume)
-        .method("SetGlobalScale", withDefaults<&M::SetGlobalScale, kGlobalScaleDefaults, 1>())
+        .method("SetGlobalScale", binder::withDefaults<&M::SetGlobalScale, kGlobalScaleDefaults, 1>())
         .method("GetEffect", &M::GetEffect)
         .method("HasEffect", &M::HasEffect)
         .method("GetEffectResIdByUniqueId", &M::GetEffectResIdByUniqueId)
@@ -274,8 +220,8 @@ void registerAdvEffect(binder::Module& effect)
         .method("getInstance", &M::getInstance)
         .method("LoadAdvEffData", &M::LoadAdvEffData)
         .method("GetDataMgr", &M::GetDataMgr)
-        .method("StartAdvEff", withDefaults<&M::StartAdvEff, kAdvStartDefaults, 3>())
-        .method("StartAdvEffAttach", withDefaults<&M::StartAdvEffAttach, kAdvAttachDefaults, 4>())
+        .method("StartAdvEff", binder::withDefaults<&M::StartAdvEff, kAdvStartDefaults, 3>())
+        .method("StartAdvEffAttach", binder::withDefaults<&M::StartAdvEffAttach, kAdvAttachDefaults, 4>())
         .method("EndAdvEff", &M::EndAdvEff)
         .method("HasEffect", &M::HasEffect)
         .method("GetEffect", &M::GetEffect)

@@ -1,6 +1,7 @@
 #include "FrameWork/FW_FrameWork/CGameApp.h"
 
 #include "FrameWork/FW_Effect/CAdvEffMgr.h"
+#include "FrameWork/FW_Effect/CDrawNodeMgr.h"
 #include "FrameWork/FW_Effect/CParallaxDataMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_Effect/CSkeletonMgr.h"
@@ -13,6 +14,7 @@
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/battle/CConditionMgr.h"
+#include "FrameWork/battle/CSkillMgr.h"
 #include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/net/CNetManager.h"
 #include "FrameWork/sound/CSoundMgr.h"
@@ -79,6 +81,7 @@ void CGameApp::UpdateFunc(float dt)
     CConditionMgr::instance()->Update(dt);
     CLaunchMgr::getInstance()->update();
     CLoadMgr::getInstance()->Update();
+    CSkillMgr::getInstance()->Update(dt);
     CSoundMgr::instance()->Update();
     CLuaErrorUtil::instance()->update();
     CAdvEffMgr::getInstance()->Update(dt);
@@ -108,10 +111,13 @@ namespace {
 // takes its place by adding one line here, where it must end; nothing else lists the order.
 const engine::SingletonEntry kAppSingletons[] = {
     {"SmartResolution", nullptr, [] { SmartResolution::purgeResolution(); }},
+    // Running skills hold characters, effects and sounds: they go before all of those.
+    {"CSkillMgr", nullptr, [] { CSkillMgr::destroyInstance(); }},
     {"CCharaMgr", nullptr, [] { CCharaMgr::getInstance()->Destroy(); }},
     // Advanced effects end their nodes' simple effects, so they go first.
     {"CAdvEffMgr", nullptr, [] { CAdvEffMgr::destroyInstance(); }},
     {"CSimpleEffMgr", nullptr, [] { CSimpleEffMgr::getInstance()->Destroy(); }},
+    {"CDrawNodeMgr", nullptr, [] { CDrawNodeMgr::destroyInstance(); }},
     {"CGameMap", nullptr, [] { CGameMap::instance()->Destory(); }},
     {"CLoadMgr", nullptr, [] { CLoadMgr::getInstance()->Destroy(); }},
     {"CSoundMgr", nullptr, [] { CSoundMgr::instance()->Destroy(); }},

@@ -115,6 +115,18 @@ void CCharaGridMgr::getRoleArrayByColAndRow(int col, int row, CHARA_ID* out, int
 void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, std::set<CHARA_ID>& out, int& count,
                                          int mode) const
 {
+    collectRoles(cells, out, count, mode);
+}
+
+void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, std::pmr::set<CHARA_ID>& out, int& count,
+                                         int mode) const
+{
+    collectRoles(cells, out, count, mode);
+}
+
+template <typename IdSetOut>
+void CCharaGridMgr::collectRoles(const std::vector<Cell>& cells, IdSetOut& out, int& count, int mode) const
+{
     const int capacity = count;
     count = 0;
     bool found = false;

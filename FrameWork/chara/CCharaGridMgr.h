@@ -40,6 +40,9 @@ public:
     // On entry count is the most identifiers to collect (>= 1); the mode's priority types
     // (mode 0: 1, 2, 4, 15; mode 1: 1, 4, 15) end the scan once the set is full.
     void getRoleArrayCRVector(const std::vector<Cell>& cells, std::set<CHARA_ID>& out, int& count, int mode) const;
+    // The same into a set on a pool, which a caller searching every frame reuses without allocating.
+    void getRoleArrayCRVector(const std::vector<Cell>& cells, std::pmr::set<CHARA_ID>& out, int& count,
+                              int mode) const;
 
     void AddUseBlockCR(int col, int row);
     void DecUseBlockCR(int col, int row);
@@ -52,6 +55,9 @@ public:
     static int cellKey(int col, int row) { return col + row * kKeyStride; }
 
 private:
+    template <typename IdSetOut>
+    void collectRoles(const std::vector<Cell>& cells, IdSetOut& out, int& count, int mode) const;
+
     // Characters walking from cell to cell free and take tree nodes every frame: the pool keeps
     // them for reuse, so a steady crowd allocates nothing.
     std::pmr::unsynchronized_pool_resource _nodes;

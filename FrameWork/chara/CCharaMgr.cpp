@@ -151,6 +151,12 @@ void CCharaMgr::getCharaArrayCRVector(const std::vector<std::pair<int, int>>& ce
     CCharaGridMgr::Instance()->getRoleArrayCRVector(cells, out, count, mode);
 }
 
+void CCharaMgr::getCharaArrayCRVector(const std::vector<std::pair<int, int>>& cells, std::pmr::set<CHARA_ID>& out,
+                                      int& count, int mode) const
+{
+    CCharaGridMgr::Instance()->getRoleArrayCRVector(cells, out, count, mode);
+}
+
 CChara* CCharaMgr::CreateDummy()
 {
     CChara* dummy = makeChara(CHARA_ID::kDummyType, kFirstDummyIndex + dummyCounter);

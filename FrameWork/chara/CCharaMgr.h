@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory_resource>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -57,6 +58,8 @@ public:
     CChara* GetCharaByPoint(engine::Vec2 point) const;
     void getCharaArrayCRVector(const std::vector<std::pair<int, int>>& cells, std::set<CHARA_ID>& out, int& count,
                                int mode) const;
+    void getCharaArrayCRVector(const std::vector<std::pair<int, int>>& cells, std::pmr::set<CHARA_ID>& out,
+                               int& count, int mode) const;
 
     CChara* CreateDummy();
     CChara* CreateRoleDummy();

@@ -287,6 +287,8 @@ int CSoundMgr::PlaySoundById(int id, bool loop, bool isRole)
 
 void CSoundMgr::StopSoundById(int controlId)
 {
+    // A sound stopped in the frame it was asked for has not started yet: it must not start.
+    pendingPlays.remove_if([controlId](const PendingPlay& play) { return play.loop && play.controlId == controlId; });
     const auto found = mediaIds.find(controlId);
     if (found == mediaIds.end())
         return;

@@ -70,7 +70,9 @@ function M.show()
   require("assets.script.demo.mapbreak").start()
   require("assets.script.demo.camera").start()
   require("assets.script.demo.role").start()
+  require("assets.script.demo.skills").start()
 
+  require("assets.script.demo.battle").start()
   local count = 0
   local app = CAppDelegate:getInstance()
   app:RegistScriptUpdate("title.frames", CLuaFunction:create(function(dt)
