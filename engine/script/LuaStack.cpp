@@ -213,6 +213,7 @@ void LuaStack::pushNumber(double value) { lua_pushnumber(_state, value); }
 void LuaStack::pushBoolean(bool value) { lua_pushboolean(_state, value); }
 void LuaStack::pushNil() { lua_pushnil(_state); }
 void LuaStack::clean() { lua_settop(_state, 0); }
+void LuaStack::restoreTop(int index) { lua_settop(_state, index); }
 
 void LuaStack::pushString(const char* value)
 {
@@ -245,17 +246,48 @@ int LuaStack::executeFunction(int numArgs)
 
 int LuaStack::callProtected(int functionIndex, int numArgs)
 {
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _errorHandler);
+    lua_insert(_state, functionIndex);
+    const int result = finishProtectedCall(functionIndex, numArgs);
+    lua_settop(_state, functionIndex - 1);
+    return result;
+}
+
+int LuaStack::finishProtectedCall(int handlerIndex, int numArgs)
+{
     lua_State* L = _state;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandler);
-    lua_insert(L, functionIndex);
-    const int status = lua_pcall(L, numArgs, 1, functionIndex);
+    const int status = lua_pcall(L, numArgs, 1, handlerIndex);
     _lastCallFailed = status != 0;
     int result = 0;
     if (status == 0)
         result = resultAsInt(L, -1);
     else if (lua_touserdata(L, -1) != &kHandledByScripts)
         logScriptError(L, -1); // also when the scripts' handler itself failed
-    lua_settop(L, functionIndex - 1);
+    lua_pop(L, 1);
+    return result;
+}
+
+int LuaStack::pushCallFrame()
+{
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _errorHandler);
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
+    return lua_gettop(_state) - 1;
+}
+
+bool LuaStack::pushFunctionFromFrame(int frame, int handle)
+{
+    lua_rawgeti(_state, frame + 1, handle);
+    if (lua_type(_state, -1) == LUA_TFUNCTION)
+        return true;
+    lua_pop(_state, 1);
+    logMissingFunction(handle);
+    return false;
+}
+
+int LuaStack::callInFrame(int frame, int numArgs)
+{
+    const int result = finishProtectedCall(frame, numArgs);
+    lua_settop(_state, frame + 1);
     return result;
 }
 
@@ -301,13 +333,23 @@ int LuaStack::executeGlobalFunction(const char* name, int numArgs)
 
 int LuaStack::executeFunctionByHandler(int handle, int numArgs)
 {
-    if (!pushFunctionByHandler(handle)) {
-        lua_pop(_state, numArgs);
+    lua_State* L = _state;
+    const int frame = pushCallFrame();
+    if (!pushFunctionFromFrame(frame, handle)) {
+        lua_settop(L, frame - 1 - numArgs);
         return 0;
     }
-    if (numArgs > 0)
-        lua_insert(_state, -(numArgs + 1));
-    return callProtected(lua_gettop(_state) - numArgs, numArgs);
+    // The function takes the registry's slot; then the function and the message handler move
+    // below the arguments.
+    lua_replace(L, frame + 1);
+    if (numArgs > 0) {
+        lua_insert(L, frame - numArgs);
+        lua_insert(L, frame - numArgs);
+    }
+    const int handlerIndex = frame - numArgs;
+    const int result = finishProtectedCall(handlerIndex, numArgs);
+    lua_settop(L, handlerIndex - 1);
+    return result;
 }
 
 int LuaStack::retainFunction(lua_State* L, int index)
@@ -337,11 +379,16 @@ bool LuaStack::pushFunctionByHandler(int handle)
     lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
     lua_rawgeti(_state, -1, handle);
     lua_replace(_state, -2);
-    if (lua_isfunction(_state, -1))
+    if (lua_type(_state, -1) == LUA_TFUNCTION)
         return true;
     lua_settop(_state, -2);
-    logError("[LUA ERROR] function handle %d does not reference a Lua function", handle);
+    logMissingFunction(handle);
     return false;
+}
+
+void LuaStack::logMissingFunction(int handle)
+{
+    logError("[LUA ERROR] function handle %d does not reference a Lua function", handle);
 }
 
 void LuaStack::removeFunctionByHandler(int handle)

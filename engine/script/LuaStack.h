@@ -41,6 +41,8 @@ public:
     void pushObject(Ref* object, const char* className);
     // Empties the stack.
     void clean();
+    // Drops every value above `index` (0 empties the stack).
+    void restoreTop(int index);
 
     // Each returns the first result of the chunk or function as an int (numbers and numeric
     // strings truncated, booleans as 1/0), or 0 when there is none or the call failed. Failures
@@ -51,6 +53,20 @@ public:
     int executeGlobalFunction(const char* name, int numArgs = 0);
     // Calls the function with that handle with the `numArgs` values on top of the stack.
     int executeFunctionByHandler(int handle, int numArgs);
+
+    // The parts of a call by handle for callers that push the function before its arguments (no
+    // values are moved) and that make several calls in a row (the message handler and the
+    // handler registry stay on the stack between them, see HandlerCalls in ScriptCall.h).
+    // Pushes the protected calls' message handler and then the handler registry; returns the
+    // stack index of the message handler.
+    int pushCallFrame();
+    // Pushes the function with that handle from the registry at `frame` + 1 (true), or logs and
+    // pushes nothing.
+    bool pushFunctionFromFrame(int frame, int handle);
+    // Runs the function below the `numArgs` values on top of the stack, protected by the message
+    // handler at `frame`, and leaves the stack with `frame` and the registry on top. Returns the
+    // first result as executeFunction does.
+    int callInFrame(int frame, int numArgs);
     // Whether the latest of the calls above ended in an error (a missing file, a chunk that does
     // not compile, a runtime error), whoever handled it.
     bool lastCallFailed() const { return _lastCallFailed; }
@@ -78,6 +94,10 @@ private:
     // "[LUA ERROR] %s". Removes the function and its arguments.
     int executeFunction(int numArgs);
     int callProtected(int functionIndex, int numArgs);
+    // lua_pcall of the function below the `numArgs` values on top with the message handler at
+    // `handlerIndex`; the first result as an int, the error logged; pops the function's values.
+    int finishProtectedCall(int handlerIndex, int numArgs);
+    static void logMissingFunction(int handle);
     int loadAndRun(std::string_view bytes, const std::string& chunkName);
     void openLibraries();
 
