@@ -27,7 +27,7 @@ template <typename Push>
 int callHandler(int handler, int count, Push&& push)
 {
     HandlerCalls calls;
-    return calls.call(handler, count, push);
+    return calls.callForInt(handler, count, push);
 }
 
 // ---- nodes

@@ -54,7 +54,7 @@ void BM_HandlerCallsRun(benchmark::State& state)
     const int handle = retainGlobal(stack, "add");
     engine::HandlerCalls calls(stack);
     for (auto _ : state)
-        benchmark::DoNotOptimize(calls.call(handle, 2, [](engine::LuaStack& s) {
+        benchmark::DoNotOptimize(calls.callForInt(handle, 2, [](engine::LuaStack& s) {
             s.pushNumber(1.5);
             s.pushNumber(2.5);
         }));

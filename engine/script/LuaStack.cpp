@@ -164,8 +164,6 @@ LuaStack::LuaStack()
     _state = luaL_newstate();
     lua_atpanic(_state, &panic);
     openLibraries();
-    lua_newtable(_state);
-    _handlersTable = luaL_ref(_state, LUA_REGISTRYINDEX);
     lua_pushcfunction(_state, &handleCallError);
     _errorHandler = luaL_ref(_state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(_state, const_cast<char*>(&kStackKey));
@@ -206,14 +204,6 @@ LuaStack* LuaStack::fromState(lua_State* L)
     return stack;
 }
 
-void LuaStack::pushInt(int value) { lua_pushinteger(_state, value); }
-void LuaStack::pushLong(int64_t value) { lua_pushnumber(_state, static_cast<lua_Number>(value)); }
-void LuaStack::pushFloat(float value) { lua_pushnumber(_state, value); }
-void LuaStack::pushNumber(double value) { lua_pushnumber(_state, value); }
-void LuaStack::pushBoolean(bool value) { lua_pushboolean(_state, value); }
-void LuaStack::pushNil() { lua_pushnil(_state); }
-void LuaStack::clean() { lua_settop(_state, 0); }
-void LuaStack::restoreTop(int index) { lua_settop(_state, index); }
 
 void LuaStack::pushString(const char* value)
 {
@@ -221,11 +211,6 @@ void LuaStack::pushString(const char* value)
         lua_pushstring(_state, value);
     else
         lua_pushnil(_state);
-}
-
-void LuaStack::pushString(std::string_view value)
-{
-    lua_pushlstring(_state, value.data(), value.size());
 }
 
 void LuaStack::pushObject(Ref* object, const char* className)
@@ -248,47 +233,18 @@ int LuaStack::callProtected(int functionIndex, int numArgs)
 {
     lua_rawgeti(_state, LUA_REGISTRYINDEX, _errorHandler);
     lua_insert(_state, functionIndex);
-    const int result = finishProtectedCall(functionIndex, numArgs);
+    const int result = protectedCall(functionIndex, numArgs, true);
     lua_settop(_state, functionIndex - 1);
     return result;
 }
 
-int LuaStack::finishProtectedCall(int handlerIndex, int numArgs)
-{
-    lua_State* L = _state;
-    const int status = lua_pcall(L, numArgs, 1, handlerIndex);
-    _lastCallFailed = status != 0;
-    int result = 0;
-    if (status == 0)
-        result = resultAsInt(L, -1);
-    else if (lua_touserdata(L, -1) != &kHandledByScripts)
-        logScriptError(L, -1); // also when the scripts' handler itself failed
-    lua_pop(L, 1);
-    return result;
-}
+int LuaStack::topAsInt() const { return resultAsInt(_state, -1); }
 
-int LuaStack::pushCallFrame()
+int LuaStack::callFailed()
 {
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _errorHandler);
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
-    return lua_gettop(_state) - 1;
-}
-
-bool LuaStack::pushFunctionFromFrame(int frame, int handle)
-{
-    lua_rawgeti(_state, frame + 1, handle);
-    if (lua_type(_state, -1) == LUA_TFUNCTION)
-        return true;
-    lua_pop(_state, 1);
-    logMissingFunction(handle);
-    return false;
-}
-
-int LuaStack::callInFrame(int frame, int numArgs)
-{
-    const int result = finishProtectedCall(frame, numArgs);
-    lua_settop(_state, frame + 1);
-    return result;
+    if (lua_touserdata(_state, -1) != &kHandledByScripts)
+        logScriptError(_state, -1); // also when the scripts' handler itself failed
+    return 0;
 }
 
 int LuaStack::loadAndRun(std::string_view bytes, const std::string& chunkName)
@@ -331,72 +287,39 @@ int LuaStack::executeGlobalFunction(const char* name, int numArgs)
     return executeFunction(numArgs);
 }
 
-int LuaStack::executeFunctionByHandler(int handle, int numArgs)
-{
-    lua_State* L = _state;
-    const int frame = pushCallFrame();
-    if (!pushFunctionFromFrame(frame, handle)) {
-        lua_settop(L, frame - 1 - numArgs);
-        return 0;
-    }
-    // The function takes the registry's slot; then the function and the message handler move
-    // below the arguments.
-    lua_replace(L, frame + 1);
-    if (numArgs > 0) {
-        lua_insert(L, frame - numArgs);
-        lua_insert(L, frame - numArgs);
-    }
-    const int handlerIndex = frame - numArgs;
-    const int result = finishProtectedCall(handlerIndex, numArgs);
-    lua_settop(L, handlerIndex - 1);
-    return result;
-}
-
 int LuaStack::retainFunction(lua_State* L, int index)
 {
     if (!lua_isfunction(L, index))
         return 0;
     const int absolute = index > 0 ? index : lua_gettop(L) + index + 1;
     const int handle = _nextHandle++;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, _handlersTable);
     lua_pushvalue(L, absolute);
-    lua_rawseti(L, -2, handle);
-    lua_pop(L, 1);
+    lua_rawseti(L, LUA_REGISTRYINDEX, -handle);
     return handle;
 }
 
 bool LuaStack::hasFunction(int handle) const
 {
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
-    lua_rawgeti(_state, -1, handle);
+    if (handle < 1)
+        return false;
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, -handle);
     const bool found = lua_isfunction(_state, -1);
-    lua_pop(_state, 2);
+    lua_pop(_state, 1);
     return found;
 }
 
-bool LuaStack::pushFunctionByHandler(int handle)
-{
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
-    lua_rawgeti(_state, -1, handle);
-    lua_replace(_state, -2);
-    if (lua_type(_state, -1) == LUA_TFUNCTION)
-        return true;
-    lua_settop(_state, -2);
-    logMissingFunction(handle);
-    return false;
-}
-
-void LuaStack::logMissingFunction(int handle)
+bool LuaStack::missingFunction(int handle)
 {
     logError("[LUA ERROR] function handle %d does not reference a Lua function", handle);
+    return false;
 }
 
 void LuaStack::removeFunctionByHandler(int handle)
 {
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
+    if (handle < 1)
+        return;
     lua_pushnil(_state);
-    lua_rawseti(_state, -2, handle);
-    lua_pop(_state, 1);
+    lua_rawseti(_state, LUA_REGISTRYINDEX, -handle);
 }
 
 void LuaStack::addSearchPath(const std::string& folder)

@@ -13,10 +13,10 @@ namespace engine {
 // Handles are positive; -1 (and anything below 1) names no function.
 inline bool isScriptHandler(int handle) { return handle > 0; }
 
-// Calls by handle that share one message handler and the handler registry on the script stack:
-// pushed when made, removed with everything above them when destroyed, so the stack is left as
-// it was (the caller may itself be running inside a script call). Each call pushes the function
-// and then its arguments in place, with no values moved and nothing allocated.
+// Calls by handle that share one message handler on the script stack: pushed when made, removed
+// with everything above it when destroyed, so the stack is left as it was (the caller may itself
+// be running inside a script call). Each call pushes the function and then its arguments in
+// place, with no values moved and nothing allocated.
 class HandlerCalls {
 public:
     explicit HandlerCalls(LuaStack& stack) : _stack(stack), _frame(stack.pushCallFrame()) {}
@@ -25,21 +25,30 @@ public:
     HandlerCalls(const HandlerCalls&) = delete;
     HandlerCalls& operator=(const HandlerCalls&) = delete;
 
-    LuaStack& stack() const { return _stack; }
-
-    // Calls `handle` with the `count` values `push` pushes; returns the first result as an int
-    // (0 when there is none or the call failed; errors are logged by the script engine). A handle
-    // that names no function is logged and `push` is not run.
+    // Calls `handle` with the `count` values `push` pushes; errors inside the function are logged
+    // by the script engine. A handle that names no function is logged and `push` is not run.
     template <typename Push>
-    int call(int handle, int count, Push&& push)
+    void call(int handle, int count, Push&& push)
     {
-        if (!_stack.pushFunctionFromFrame(_frame, handle))
-            return 0;
-        push(_stack);
-        return _stack.callInFrame(_frame, count);
+        run(handle, count, push, false);
+    }
+    // The same, returning the first result as an int (0 when there is none or the call failed).
+    template <typename Push>
+    int callForInt(int handle, int count, Push&& push)
+    {
+        return run(handle, count, push, true);
     }
 
 private:
+    template <typename Push>
+    int run(int handle, int count, Push& push, bool wantResult)
+    {
+        if (!_stack.pushFunctionByHandler(handle))
+            return 0;
+        push(_stack);
+        return _stack.callInFrame(_frame, count, wantResult);
+    }
+
     LuaStack& _stack;
     int _frame;
 };

@@ -101,13 +101,13 @@ TEST_F(ScriptCallTest, ARunOfCallsKeepsEachCallsResultAndError)
     const engine::LogCapture logs;
     {
         engine::HandlerCalls calls(stack());
-        EXPECT_EQ(calls.call(record, 2, [](LuaStack& s) { s.pushInt(1); s.pushInt(2); }), 2);
-        EXPECT_EQ(calls.call(fail, 0, [](LuaStack&) {}), 0);
+        EXPECT_EQ(calls.callForInt(record, 2, [](LuaStack& s) { s.pushInt(1); s.pushInt(2); }), 2);
+        EXPECT_EQ(calls.callForInt(fail, 0, [](LuaStack&) {}), 0);
         EXPECT_TRUE(stack().lastCallFailed());
         bool pushed = false;
-        EXPECT_EQ(calls.call(fail + 100, 1, [&](LuaStack& s) { pushed = true; s.pushInt(1); }), 0);
+        EXPECT_EQ(calls.callForInt(fail + 100, 1, [&](LuaStack& s) { pushed = true; s.pushInt(1); }), 0);
         EXPECT_FALSE(pushed);
-        EXPECT_EQ(calls.call(record, 1, [](LuaStack& s) { s.pushString("last"); }), 1);
+        EXPECT_EQ(calls.callForInt(record, 1, [](LuaStack& s) { s.pushString("last"); }), 1);
         EXPECT_FALSE(stack().lastCallFailed());
     }
     EXPECT_EQ(global("seen"), "(number:1,number:2)(string:last)");
@@ -124,4 +124,27 @@ TEST_F(ScriptCallTest, ACallbackFromInsideAScriptCallLeavesTheCallersValuesAlone
     stack().executeString("local a, b = 'x', 'y' result = callInner() .. a .. b");
     EXPECT_EQ(global("result"), "42xy");
     EXPECT_EQ(global("seen"), "(number:7,string:nested)");
+}
+
+// Handles below 1 name no function, whatever the script engine keeps for itself.
+TEST_F(ScriptCallTest, HandlesBelowOneNeverReachAFunction)
+{
+    stack().executeString(kRecorder);
+    const int record = handleOf("record");
+    lua_pushcfunction(state(), &callInnerAndReturn);
+    const int reference = luaL_ref(state(), LUA_REGISTRYINDEX);
+    for (const int handle : {0, -1, -reference, -record}) {
+        SCOPED_TRACE(handle);
+        EXPECT_FALSE(stack().hasFunction(handle));
+        const engine::LogCapture logs;
+        EXPECT_EQ(stack().executeFunctionByHandler(handle, 0), 0);
+        EXPECT_TRUE(logs.contains("does not reference a Lua function"));
+        stack().removeFunctionByHandler(handle);
+    }
+    EXPECT_TRUE(stack().hasFunction(record));
+    lua_rawgeti(state(), LUA_REGISTRYINDEX, reference);
+    EXPECT_TRUE(lua_iscfunction(state(), -1));
+    lua_pop(state(), 1);
+    EXPECT_EQ(global("seen"), "");
+    EXPECT_EQ(lua_gettop(state()), 0);
 }
