@@ -81,6 +81,17 @@ public:
         lua_rawgeti(_state, LUA_REGISTRYINDEX, _errorHandler);
         return lua_gettop(_state);
     }
+    // lua_pcall of the function below the `numArgs` values on top with the message handler at
+    // `handlerIndex`: the first result as an int when wanted, the error logged; the result or
+    // the error is left on the stack for the caller to drop.
+    int protectedCall(int handlerIndex, int numArgs, bool wantResult)
+    {
+        const int status = lua_pcall(_state, numArgs, wantResult ? 1 : 0, handlerIndex);
+        _lastCallFailed = status != 0;
+        if (status != 0)
+            return callFailed();
+        return wantResult ? topAsInt() : 0;
+    }
     int callInFrame(int frame, int numArgs, bool wantResult)
     {
         const int result = protectedCall(frame, numArgs, wantResult);
@@ -125,17 +136,6 @@ private:
     // "[LUA ERROR] %s". Removes the function and its arguments.
     int executeFunction(int numArgs);
     int callProtected(int functionIndex, int numArgs);
-    // lua_pcall of the function below the `numArgs` values on top with the message handler at
-    // `handlerIndex`: the first result as an int when wanted (left on the stack), the error
-    // logged.
-    int protectedCall(int handlerIndex, int numArgs, bool wantResult)
-    {
-        const int status = lua_pcall(_state, numArgs, wantResult ? 1 : 0, handlerIndex);
-        _lastCallFailed = status != 0;
-        if (status != 0)
-            return callFailed();
-        return wantResult ? topAsInt() : 0;
-    }
     // The value on top as a call's result: numbers (and numeric strings) truncated and
     // saturated, booleans as 1/0, anything else 0.
     int topAsInt() const;

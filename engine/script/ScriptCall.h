@@ -60,8 +60,14 @@ void callScriptWith(int handle, int count, Push&& push)
 {
     if (!isScriptHandler(handle))
         return;
-    HandlerCalls calls;
-    calls.call(handle, count, push);
+    // A run of one call: the stack goes back in one step.
+    LuaStack& stack = *LuaEngine::getInstance()->getLuaStack();
+    const int frame = stack.pushCallFrame();
+    if (stack.pushFunctionByHandler(handle)) {
+        push(stack);
+        stack.protectedCall(frame, count, false);
+    }
+    stack.restoreTop(frame - 1);
 }
 
 namespace detail {
