@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -158,7 +159,20 @@ const std::vector<Scenario>& scenarios()
     return all;
 }
 
-class PackFaultTest : public ::testing::TestWithParam<std::tuple<size_t, Fault>> {
+using FaultParam = std::tuple<size_t, Fault>;
+
+std::string testName(const ::testing::TestParamInfo<FaultParam>& info)
+{
+    std::string name =
+        std::string(scenarios().at(std::get<0>(info.param)).name) + "_" + faultName(std::get<1>(info.param));
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+class PackFaultTest : public ::testing::TestWithParam<FaultParam> {
 protected:
     void SetUp() override
     {
@@ -276,19 +290,75 @@ TEST_P(PackFaultTest, EveryStepBrokenLeavesOldOrNewBytesAndTheChangeCanBeRedone)
     EXPECT_GT(broken, 0) << "the fault never happened";
 }
 
+// Puts the files of a folder back as they were saved, each into its own file (the journal knows
+// the files it guards by their identity, which a copy would change).
+void restoreInPlace(const std::string& saved, const std::string& folder)
+{
+    for (const auto& item : fs::directory_iterator(folder)) {
+        if (!fs::exists(saved + item.path().filename().string()))
+            fs::remove(item.path());
+    }
+    for (const auto& item : fs::directory_iterator(saved)) {
+        const std::string bytes = testsupport::readWholeFile(item.path());
+        std::ofstream(folder + item.path().filename().string(), std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+    }
+}
+
+// A start that finds a change the power cut and is itself broken while it undoes it: the start
+// after that still finds old or new bytes.
+class PackUndoFaultTest : public PackFaultTest {};
+
+TEST_P(PackUndoFaultTest, ABrokenUndoIsFinishedByTheStartAfter)
+{
+    int undone = 0;
+    for (uint64_t step = 1;; ++step) {
+        resetWork();
+        {
+            FaultInjector faulty(Fault::PowerCut, step);
+            runChange();
+            if (!faulty.fired())
+                break;
+        }
+        if (!fs::exists(work + assets::kJournalFile))
+            continue;
+        destroyManagers();
+        bool cutAgain = true;
+        for (uint64_t undoStep = 1; cutAgain; ++undoStep) {
+            const std::string saved = dir.str() + "saved/";
+            fs::remove_all(saved);
+            fs::copy(work, saved, fs::copy_options::recursive);
+            {
+                FaultInjector faulty(fault(), undoStep);
+                CAssetsFileMgr::instance().init(work);
+                cutAgain = faulty.fired();
+            }
+            destroyManagers();
+            FaultInjector quiet(Fault::None, 0);
+            EXPECT_TRUE(CAssetsFileMgr::instance().init(work)) << "step " << step << ", undo step " << undoStep;
+            expectOldOrNew("power cut at step " + std::to_string(step) + ", undo broken at step " +
+                           std::to_string(undoStep));
+            destroyManagers();
+            restoreInPlace(saved, work);
+            ++undone;
+            ASSERT_LT(undoStep, 500u);
+        }
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(undone, 0) << "no cut left a change to undo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PackUndoFaultTest,
+                         ::testing::Combine(::testing::Values(0, 1, 2),
+                                            ::testing::Values(Fault::FailedWrite, Fault::FailedSync, Fault::PowerCut)),
+                         testName);
+
 INSTANTIATE_TEST_SUITE_P(Faults, PackFaultTest,
                          ::testing::Combine(::testing::Values(0, 1, 2),
                                             ::testing::Values(Fault::FailedWrite, Fault::ShortWrite, Fault::DiskFull,
                                                               Fault::FailedSync, Fault::FailedRename, Fault::PowerCut,
                                                               Fault::CutAfterBytes)),
-                         [](const auto& info) {
-                             std::string name = std::string(scenarios().at(std::get<0>(info.param)).name) + "_" +
-                                                faultName(std::get<1>(info.param));
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             }
-                             return name;
-                         });
+                         testName);
 
 } // namespace
