@@ -84,25 +84,34 @@ std::optional<std::vector<PackJournal::Entry>> decode(const Bytes& bytes)
     return entries;
 }
 
+// The journal names the files of its own folder and nothing else.
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
 // Puts one file back as the entry kept it. A file that is gone, or that is another file now (a
 // fresh installation put a new copy in its place), has nothing of the change left in it.
 bool undo(const std::string& folder, const PackJournal::Entry& entry)
 {
-    if (!entry.existed || entry.name.find('/') != std::string::npos)
+    if (!entry.existed || !isPlainName(entry.name))
         return true;
     PackFileIO& io = packFileIO();
-    FileDescriptor fd(io.open(folder + entry.name, O_RDWR, 0));
+    FileDescriptor fd(io.open(folder + entry.name, O_RDWR | O_NOFOLLOW, 0));
     if (!fd)
-        return errno == ENOENT;
+        return errno == ENOENT || errno == EISDIR || errno == ELOOP;
     struct stat status {};
     if (fstat(fd.get(), &status) != 0)
         return false;
-    if (uint64_t(status.st_dev) != entry.device || uint64_t(status.st_ino) != entry.inode ||
+    if (!S_ISREG(status.st_mode) || uint64_t(status.st_dev) != entry.device || uint64_t(status.st_ino) != entry.inode ||
         uint64_t(status.st_size) < entry.length) {
         engine::logWarning("<PackJournal>%s was replaced since, nothing to undo", entry.name.c_str());
         return true;
     }
     for (const PackJournal::Region& region : entry.regions) {
+        if (region.offset > entry.length || region.bytes.size() > entry.length - region.offset)
+            continue;
         if (!writeFully(fd.get(), region.offset, region.bytes.data(), region.bytes.size()))
             return false;
     }

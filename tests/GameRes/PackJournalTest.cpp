@@ -1,6 +1,7 @@
 #include "PackFaultInjector.h"
 #include "PackFixture.h"
 
+#include "FrameWork/FW_Util/Md5Util.h"
 #include "GameRes/AssetsFileMgr.h"
 #include "GameRes/AssetsPackSetWriter.h"
 #include "GameRes/AssetsTagMgr.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using packfault::Fault;
@@ -100,6 +102,26 @@ TEST_F(PackJournalTest, AJournalThatIsNotWholeChangesNothingAndGoes)
     EXPECT_EQ(readWholeFile(path("pack_assets_001.bin")), now);
     EXPECT_FALSE(fs::exists(path(assets::kJournalFile)));
     EXPECT_FALSE(fs::exists(path(std::string(assets::kJournalFile) + ".part77-1")));
+}
+
+// A journal whose checksum holds but whose records end anywhere early is refused whole: nothing
+// of it is undone, and it goes.
+TEST_F(PackJournalTest, AJournalCutShortBehindAValidChecksumIsRefusedWhole)
+{
+    write("pack_assets_001.bin", pattern(64, 1));
+    cutChange("pack_assets_001.bin", [] {});
+    const std::string whole = readWholeFile(path(assets::kJournalFile));
+    const std::string body = whole.substr(0, whole.size() - 32);
+    const std::string changed = pattern(64, 2);
+    for (size_t length = 0; length < body.size(); ++length) {
+        SCOPED_TRACE(length);
+        write("pack_assets_001.bin", changed);
+        const std::string cut = body.substr(0, length);
+        write(assets::kJournalFile, cut + CMd5Util::GetMd5CodeByString(cut));
+        EXPECT_TRUE(assets::recoverPackFolder(folder));
+        EXPECT_EQ(readWholeFile(path("pack_assets_001.bin")), changed);
+        EXPECT_FALSE(fs::exists(path(assets::kJournalFile)));
+    }
 }
 
 TEST_F(PackJournalTest, AStartThatCannotUndoTheChangeOpensNothing)
