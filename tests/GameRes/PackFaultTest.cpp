@@ -14,6 +14,7 @@
 #include "GameRes/AssetsUpdate.h"
 #include "GameRes/AssetsUpdateDelegate.h"
 #include "GameRes/PackJournal.h"
+#include "engine/base/Log.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,27 @@ TEST_P(PackFaultTest, EveryStepBrokenLeavesOldOrNewBytesAndTheChangeCanBeRedone)
             break;
     }
     EXPECT_GT(broken, 0) << "the fault never happened";
+}
+
+// A new file of the update that cannot be stored (here: the record file cannot take its record)
+// is missing afterwards, which fails the update instead of passing the checksum step unseen.
+TEST(PackFaultInstallTest, AnUpdateWhoseNewFileCannotBeStoredFails)
+{
+    testsupport::TempDir dir;
+    const std::string folder = dir.str() + "assets/";
+    writeGame(folder);
+    writeUpdateFiles(folder, kFirstUpdate);
+    RecordingDelegate delegate;
+    CAssetsUpdate::instance().setDelegate(&delegate);
+    ASSERT_TRUE(CAssetsFileMgr::instance().init(folder));
+    fs::remove(folder + assets::kRecordFile);
+    fs::create_directory(folder + assets::kRecordFile);
+    engine::LogCapture log;
+    CAssetsUpdate::instance().start();
+    EXPECT_EQ(delegate.results, "error;");
+    EXPECT_TRUE(log.contains("<CAssetsUpdate>not installed: " + std::to_string(assets::hashCode("#data/d.bin"))));
+    EXPECT_EQ(stored("#data/a.bin"), kFirstUpdate.at("#data/a.bin"));
+    destroyManagers();
 }
 
 // Puts the files of a folder back as they were saved, each into its own file (the journal knows
