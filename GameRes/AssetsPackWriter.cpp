@@ -21,7 +21,7 @@ bool CAssetsPackWriter::open(const std::string& path)
     // Written beside the target and renamed over it when closed: an interrupted write leaves the
     // old file whole.
     m_path = path;
-    m_temporary = path + ".part";
+    m_temporary = assets::temporaryPathFor(path);
     m_fd = assets::FileDescriptor(assets::packFileIO().open(m_temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644));
     m_length = 0;
     m_failed = !m_fd;

@@ -80,12 +80,15 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string temporaryPathFor(const std::string& path)
+{
+    return path + ".part" + std::to_string(getpid()) + "-" + std::to_string(++g_temporaryCounter);
+}
+
 bool replaceFile(const std::string& path, const void* data, size_t size)
 {
     PackFileIO& io = packFileIO();
-    // A name of its own per write, so two writers never share the temporary file.
-    const std::string temporary =
-        path + ".part" + std::to_string(getpid()) + "-" + std::to_string(++g_temporaryCounter);
+    const std::string temporary = temporaryPathFor(path);
     FileDescriptor fd(io.open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644));
     bool ok = fd && writeFully(fd.get(), 0, data, size) && io.sync(fd.get());
     fd.reset();

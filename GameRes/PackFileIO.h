@@ -37,6 +37,9 @@ bool writeFully(int fd, uint64_t offset, const void* data, size_t size);
 bool syncFolder(const std::string& folder);
 // The folder part of a path, with its trailing slash ("" for a bare name).
 std::string folderOf(const std::string& path);
+// A name beside the path for a file that is to replace it, of its own for every call, so that two
+// writers of one file never share it.
+std::string temporaryPathFor(const std::string& path);
 // Replaces a whole file: the bytes go to a temporary file beside it, which is made durable and
 // then renamed over the target, so the target always holds its old or its new bytes.
 bool replaceFile(const std::string& path, const void* data, size_t size);
