@@ -5,7 +5,7 @@
 //   against BM_WholeFrame, the frame of the same picture drawn as a plain sprite.
 // Counters: frame_budget_fraction = time / (1/30 s); allocs_per_frame (0 in the steady state).
 
-#include "bench/effect/AllocationCounter.h"
+#include "bench/support/AllocationCounter.h"
 
 #include "FrameWork/FW_Effect/BreakMesh.h"
 #include "FrameWork/FW_Effect/BreakSprite.h"

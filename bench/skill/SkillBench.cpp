@@ -10,7 +10,7 @@
 // (1/30 s)) and allocs_per_frame (heap allocations per measured frame; the steady state
 // allocates nothing).
 
-#include "bench/effect/AllocationCounter.h"
+#include "bench/support/AllocationCounter.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/battle/CSkillMgr.h"

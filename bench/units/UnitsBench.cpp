@@ -11,7 +11,7 @@
 // and the characters shown are reported (the scan shows a few more: it takes every unit in the
 // camera's margin, the cells end one column short of it on the right).
 
-#include "AllocationCounter.h"
+#include "bench/support/AllocationCounter.h"
 
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_GameScene/CCamera.h"
