@@ -108,7 +108,9 @@ bool CSkillMgr::CheckDamage(CChara* caster, CSkillExecInfo* skill, const ATTACK_
     if (!skill->uidOwned)
         --cap;
     SkillHitCandidates candidates;
-    skillhit::searchTileDisk(centre, scaledRadius, (scaledRadius + 16) / 32, cap,
+    // The disk reaches half a tile beyond the radius.
+    const float tileRadius = (scaledRadius + skillhit::kTilePixels / 2) / skillhit::kTilePixels;
+    skillhit::searchTileDisk(centre, scaledRadius, tileRadius, cap,
                              skillhit::searchMode(skill->casterType), candidates);
     addPlayerInReach(centre, scaledRadius, candidates);
 

@@ -85,7 +85,7 @@ ArrayDelegate* CSkillMgr::GetSkillHitArray(int casterType, int64_t casterIndex, 
     const int range = GetSkillLockRange(skillId, true, casterType, casterIndex);
     if (range == 0)
         return nullptr;
-    float tileRadius = float(range) / 32;
+    float tileRadius = float(range) / skillhit::kTilePixels;
     if (tileRadius > 2)
         tileRadius -= 1;
     return collectInReach(*caster, casterType, range, *skill, positionOf(*caster), tileRadius);
@@ -103,7 +103,7 @@ ArrayDelegate* CSkillMgr::GetSkillDirHitArray(int casterType, int64_t casterInde
     const ATTACK_RADIO_INFO& first = skill->steps.front();
     const engine::Vec2 centre = GetExecPosInfo(caster, positionOf(*caster), caster->GetFaceAngle(), first.offsetDist,
                                                first.offsetAngle, first.height);
-    return collectInReach(*caster, casterType, range, *skill, centre, float(first.radius) / 32);
+    return collectInReach(*caster, casterType, range, *skill, centre, float(first.radius) / skillhit::kTilePixels);
 }
 
 bool CSkillMgr::CheckSkillHitTarget(int casterType, int64_t casterIndex, int skillId, int targetType,

@@ -29,6 +29,9 @@ private:
 
 namespace skillhit {
 
+// Map tiles are this many pixels square.
+inline constexpr float kTilePixels = 32.0f;
+
 // The base candidate cap of a skill: 10, or 30 for a lock range of 480 or more.
 int candidateCap(int lockRange);
 // The grid search prefers other types for a caster of type 2.
