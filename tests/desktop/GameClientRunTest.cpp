@@ -84,7 +84,8 @@ TEST(GameClientRun, AutoplayTellsTheScriptsAndEndsWithASummaryAndItsScreenshots)
                                               "--screenshot-frame", "5"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(has(run.output, "autoplay: 1")) << run.output;
-    EXPECT_TRUE(has(run.output, "gameclient summary: 6 frames, average ")) << run.output;
+    EXPECT_TRUE(has(run.output, "gameclient summary: 4 frames timed, average ")) << "less the screenshots' "
+                                                                                  << run.output;
     EXPECT_TRUE(has(run.output, " ms (frame ")) << run.output;
     for (const char* shot : {"shot-2.png", "shot-5.png"})
         EXPECT_GT(testsupport::readWholeFile(dir.file(shot)).size(), 100u) << shot;

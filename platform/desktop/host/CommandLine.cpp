@@ -143,6 +143,7 @@ std::string usageText()
            "  --autoplay            the game plays itself (its scripts see the environment\n"
            "                        variable GAMECLIENT_AUTOPLAY=1), and a summary of the run\n"
            "                        is printed at the end: frames, average and worst frame time\n"
+           "                        (frames that wrote a screenshot are not timed)\n"
            "  --touch FRAME:X,Y     a tap at window pixels from the top-left: it begins at FRAME\n"
            "                        and ends at the next; may be given several times\n"
            "  --verbose             show every log line on the console, not only warnings and\n"

@@ -148,26 +148,37 @@ private:
     int _listener = -1;
 };
 
-// Frame times of the run, for the summary of an autoplayed session.
+// Frame times of the run, for the summary of an autoplayed session. Frames that wrote a
+// screenshot are left out: reading the pixels back and writing the picture is not the game's.
 class FrameTimes {
 public:
-    void add(double seconds)
+    explicit FrameTimes(const Options& options)
+        : _screenshotFrames(options.screenshotFrames.begin(), options.screenshotFrames.end())
     {
+        if (!options.screenshot.empty() && _screenshotFrames.empty())
+            _screenshotFrames.insert(std::max(options.frames, 1));
+    }
+
+    void add(int frame, double seconds)
+    {
+        if (_screenshotFrames.count(frame))
+            return;
         ++_frames;
         _total += seconds;
         if (seconds > _worst) {
             _worst = seconds;
-            _worstFrame = _frames;
+            _worstFrame = frame;
         }
     }
     void print() const
     {
-        std::printf("gameclient summary: %d frames, average %.2f ms, worst %.2f ms (frame %d)\n", _frames,
+        std::printf("gameclient summary: %d frames timed, average %.2f ms, worst %.2f ms (frame %d)\n", _frames,
                     _frames ? _total * 1000.0 / _frames : 0.0, _worst * 1000.0, _worstFrame);
         std::fflush(stdout);
     }
 
 private:
+    std::set<int> _screenshotFrames;
     int _frames = 0;
     double _total = 0;
     double _worst = 0;
@@ -244,7 +255,7 @@ void runFrames(const Options& options, InputPump& input, FrameTimes& times)
             director->stepFrame(float(options.dt.value_or(director->getAnimationInterval())));
         else
             director->runFrameAtInterval(options.dt ? float(*options.dt) : -1.0f);
-        times.add(director->getLastFrameSeconds());
+        times.add(frame, director->getLastFrameSeconds());
     }
     input.finish();
 }
@@ -300,7 +311,7 @@ int runGame(const Options& options)
     framework->InitApp(app);
     framework->initGLContextAttrs();
     bool ok = true;
-    FrameTimes times;
+    FrameTimes times(options);
     if (options.autoplay)
         ::setenv("GAMECLIENT_AUTOPLAY", "1", 1);
     {

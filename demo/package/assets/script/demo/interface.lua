@@ -5,6 +5,7 @@
 local M = {}
 
 local COOLDOWN = 3 -- seconds
+local AUTOPLAY_TAP_AFTER = 2 -- seconds: a game playing itself (gameclient --autoplay) taps the button
 local GUIDE_DONE_FILE = "guide_done.txt"
 
 local function guideDonePath()
@@ -78,7 +79,7 @@ function M.show(layer, c)
   local light = sweepingLight(c)
 
   local cooling = 0
-  button:addClickHandler(CLuaFunction:create(function()
+  local function use()
     if guide then
       guide:destory()
       guide = nil
@@ -93,11 +94,16 @@ function M.show(layer, c)
     CColorUtil:addGrayToUI(button)
     button:setEnabled(false)
     print("interface: skill used, cooling down")
-  end))
+  end
+  button:addClickHandler(CLuaFunction:create(use))
+  local autoplay = os.getenv("GAMECLIENT_AUTOPLAY") == "1"
 
   local time = 0
   CAppDelegate:getInstance():RegistScriptUpdate("interface", CLuaFunction:create(function(dt)
     time = time + dt
+    if autoplay and guide and time >= AUTOPLAY_TAP_AFTER then
+      use()
+    end
     if light then
       light:setLightPos(c.x + math.sin(time) * 220, c.y + 150)
     end
