@@ -154,21 +154,28 @@ void Director::stepFrame(float dt)
 {
     if (_ended || !_animationRunning)
         return;
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    _lastFramePhases = {};
     _deltaTime = dt;
     _renderer->resetStats();
     drainMainThreadQueue();
+    const auto handedOver = Clock::now();
     if (!_paused)
         _scheduler->update(dt);
+    _lastFramePhases.handOver = std::chrono::duration<double>(handedOver - start).count();
+    _lastFramePhases.update = std::chrono::duration<double>(Clock::now() - handedOver).count();
     switchToNextScene();
     if (_view)
         drawScene();
     AutoreleasePool::getInstance().clear();
-    _lastFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    _lastFrameSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void Director::drawScene()
 {
+    using Clock = std::chrono::steady_clock;
+    const auto glStart = Clock::now();
     const Size frame = _view->getFrameSize();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, GLsizei(frame.width), GLsizei(frame.height));
@@ -184,14 +191,19 @@ void Director::drawScene()
                GLsizei(std::lround(viewport.getMaxY()) - bottom));
     _renderer->setProjection(getProjection());
     _visitOrder = 0;
+    double visit = 0;
     if (_runningScene) {
         _renderer->beginFrame();
+        const auto visitStart = Clock::now();
         _runningScene->visit(_renderer.get(), Mat4::identity(), 0);
+        visit = std::chrono::duration<double>(Clock::now() - visitStart).count();
         _renderer->endFrame();
     }
     ++_totalFrames;
     notifyFrameDrawn();
     _view->swapBuffers();
+    _lastFramePhases.visit = visit;
+    _lastFramePhases.gl = std::chrono::duration<double>(Clock::now() - glStart).count() - visit;
 }
 
 void Director::mainLoop()

@@ -75,9 +75,15 @@ public:
     unsigned getTotalFrames() const { return _totalFrames; }
     // The dt of the last frame, in seconds, before the time scale.
     float getDeltaTime() const { return _deltaTime; }
-    // Wall-clock seconds the last stepFrame took (updates, drawing and the hand-over to GL),
-    // without the wait for the frame interval.
+    // Wall-clock seconds of the last stepFrame, without the wait for the frame interval: in all,
+    // and by phase (what other threads handed over, the scheduler with the actions and the nodes'
+    // updates, the visit that collects the draw commands, and the GL work: clearing, drawing the
+    // commands, the frame-drawn listeners and the swap).
+    struct FramePhases {
+        double handOver = 0, update = 0, visit = 0, gl = 0;
+    };
     double getLastFrameSeconds() const { return _lastFrameSeconds; }
+    const FramePhases& getLastFramePhases() const { return _lastFramePhases; }
 
     // One deterministic frame: the main-thread queue, the scheduler with dt, the scene switch,
     // drawing (clear, visit, render, frame-drawn listeners, swap), then the autorelease pool.
@@ -130,6 +136,7 @@ private:
     unsigned _totalFrames = 0;
     float _deltaTime = 0;
     double _lastFrameSeconds = 0;
+    FramePhases _lastFramePhases;
     uint32_t _visitOrder = 0;
     std::chrono::steady_clock::time_point _lastFrame;
     bool _hasLastFrame = false;

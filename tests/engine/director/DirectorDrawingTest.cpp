@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using engine::Color4B;
 using engine::Director;
 using engine::LayerColor;
@@ -80,4 +82,44 @@ TEST_F(DirectorDrawingTest, StoppedAnimationDrawsNothingNew)
     Director::getInstance()->startAnimation();
     stepFrame();
     EXPECT_TRUE(rgbNear(pixelAtDesign(100, 75), kGreen));
+}
+
+namespace {
+
+void busyFor(std::chrono::milliseconds duration)
+{
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// A node whose visit takes its time, as a big scene's would.
+class SlowVisitNode : public engine::Node {
+public:
+    void visit(engine::Renderer* renderer, const engine::Mat4& parent, uint32_t flags) override
+    {
+        busyFor(std::chrono::milliseconds(8));
+        engine::Node::visit(renderer, parent, flags);
+    }
+};
+
+} // namespace
+
+// The frame's time is told by phase: the scheduler's updates and the visit land where they run.
+TEST_F(DirectorDrawingTest, TheLastFrameIsTimedByPhase)
+{
+    useView(64, 64, 64, 64, ResolutionPolicy::NO_BORDER);
+    auto* director = Director::getInstance();
+    int owner = 0;
+    director->getScheduler()->scheduleUpdate(&owner, 0, false, [](float) { busyFor(std::chrono::milliseconds(12)); });
+    auto* slow = new SlowVisitNode();
+    scene()->addChild(slow);
+    slow->release();
+    stepFrame();
+    const Director::FramePhases& phases = director->getLastFramePhases();
+    EXPECT_GE(phases.update, 0.012);
+    EXPECT_GE(phases.visit, 0.008);
+    EXPECT_GE(phases.gl, 0.0);
+    EXPECT_GE(director->getLastFrameSeconds() + 1e-6, phases.handOver + phases.update + phases.visit + phases.gl);
+    director->getScheduler()->unscheduleUpdate(&owner);
 }
