@@ -131,14 +131,13 @@ const char* MsgCoder::ToBinary(uint16_t protocol, uint8_t sequence, uint32_t& le
     _head.finish();
     const size_t tagBytes = static_cast<size_t>(_head.GetDataSize());
     const size_t total = kHeaderSize + tagBytes + _bodyLength;
-    auto* out = reinterpret_cast<unsigned char*>(_output.data());
+    unsigned char* out = body() - tagBytes - kHeaderSize;
     storeBigEndian(out, total, 2);
     out[2] = sequence;
     storeBigEndian(out + 3, protocol, 2);
     std::memcpy(out + kHeaderSize, _head.FinishedBytes(), tagBytes);
-    std::memcpy(out + kHeaderSize + tagBytes, _body.data(), _bodyLength);
     length = static_cast<uint32_t>(total);
-    return _output.data();
+    return reinterpret_cast<const char*>(out);
 }
 
 bool MsgCoder::beginValue(uint8_t tag, size_t valueBytes)
@@ -162,13 +161,13 @@ void MsgCoder::pushNumber(uint8_t tag, uint64_t value, int width)
 
 void MsgCoder::writeNumber(uint64_t value, int width)
 {
-    storeBigEndian(_body.data() + _bodyLength, value, width);
+    storeBigEndian(body() + _bodyLength, value, width);
     _bodyLength += static_cast<size_t>(width);
 }
 
 void MsgCoder::writeBytes(const void* bytes, size_t size)
 {
-    std::memcpy(_body.data() + _bodyLength, bytes, size);
+    std::memcpy(body() + _bodyLength, bytes, size);
     _bodyLength += size;
 }
 

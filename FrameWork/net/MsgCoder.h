@@ -47,10 +47,15 @@ private:
     [[gnu::cold, gnu::noinline]] bool refuseLatePush();
     [[gnu::cold, gnu::noinline]] bool refuseTooLong(size_t size);
 
+    unsigned char* body() { return reinterpret_cast<unsigned char*>(_output.data()) + kBodyOffset; }
+
+    // The value bytes go straight to their place in the output area, after room for the longest
+    // possible tag run; ToBinary puts the header and the tags right before them, so the values
+    // are never copied. Bounded by the longest message, so encoding allocates nothing.
+    static constexpr size_t kBodyOffset = msgwire::kMaxMessageSize;
+
     MsgHeadWriter _head;
-    // Bounded by the longest message, so encoding allocates nothing.
-    std::array<unsigned char, msgwire::kMaxMessageSize> _body;
     size_t _bodyLength = 0;
     bool _refused = false;
-    std::array<char, msgwire::kMaxMessageSize> _output;
+    std::array<char, kBodyOffset + msgwire::kMaxMessageSize> _output;
 };

@@ -1,34 +1,48 @@
 #include "FrameWork/net/MsgDecoder.h"
 
-#include "FrameWork/FW_Util/DataReadBuff.h"
 #include "FrameWork/net/CodecError.h"
 #include "FrameWork/net/CompressBuff.h"
 #include "FrameWork/net/MsgTags.h"
 #include "FrameWork/net/NetByteOrder.h"
 #include "engine/base/Log.h"
 
+#include <mutex>
+
 using namespace msgwire;
 
 namespace {
 
-// A big-endian unsigned value of width bytes; 0 (nothing consumed) when fewer bytes remain.
-uint64_t readUnsigned(CDataReadBuff& reader, int width)
-{
-    unsigned char bytes[8];
-    if (!reader.Read(bytes, static_cast<unsigned>(width), 1))
-        return 0;
-    return loadBigEndian(bytes, width);
-}
+// Storage a node keeps across messages for its string or stream: larger values are allocated per
+// message, so a decoder kept for reuse never holds much.
+constexpr size_t kKeptValueBytes = 1024;
+// Nodes kept across messages; a longer message's nodes are given back with the next shorter one.
+constexpr size_t kKeptNodes = 256;
 
-// Size bytes at the cursor, or none (nothing consumed) when fewer remain.
-bool takeBytes(CDataReadBuff& reader, size_t size, const unsigned char*& bytes)
-{
-    if (size > reader.GetRemainSize())
-        return false;
-    bytes = reader.GetRemainPtr();
-    reader.Seek(static_cast<long>(size), 1);
-    return true;
-}
+// A bounded cursor over the value bytes: a read that does not fit consumes nothing.
+struct ValueCursor {
+    const unsigned char* at;
+    const unsigned char* end;
+
+    size_t remaining() const { return static_cast<size_t>(end - at); }
+    // A big-endian unsigned value of width bytes; 0 when fewer bytes remain.
+    uint64_t number(int width)
+    {
+        if (remaining() < static_cast<size_t>(width))
+            return 0;
+        const uint64_t value = loadBigEndian(at, width);
+        at += width;
+        return value;
+    }
+    // Size bytes at the cursor, or null when fewer remain.
+    const unsigned char* take(size_t size)
+    {
+        if (size > remaining())
+            return nullptr;
+        const unsigned char* bytes = at;
+        at += size;
+        return bytes;
+    }
+};
 
 // The packed tags at the start of the value bytes, up to and including the first end tag.
 struct TagRun {
@@ -39,13 +53,13 @@ struct TagRun {
     uint8_t at(size_t i) const { return i % 2 ? bytes[i / 2] & 0x0F : bytes[i / 2] >> 4; }
 };
 
-// Leaves the reader at the first value byte, right after the last tag byte.
-TagRun readTagRun(CDataReadBuff& reader, int protocol)
+// Leaves the cursor at the first value byte, right after the last tag byte.
+TagRun readTagRun(ValueCursor& cursor, int protocol)
 {
     TagRun run;
-    run.bytes = reader.GetRemainPtr();
-    unsigned char byte = 0;
-    while (!run.ended && reader.Read(&byte, 1, 1)) {
+    run.bytes = cursor.at;
+    while (!run.ended && cursor.at < cursor.end) {
+        const unsigned char byte = *cursor.at++;
         if (byte >> 4 == kTagEnd) {
             run.count += 1;
             run.ended = true;
@@ -71,9 +85,30 @@ int integerWidth(uint8_t tag)
     }
 }
 
-void fillNode(client_msg_node& node, uint8_t tag, CDataReadBuff& reader)
+void emptyNode(client_msg_node& node)
 {
-    const unsigned char* bytes = nullptr;
+    node.kind = client_msg_node::kEnd;
+    node.value = 0;
+    node.text.clear(kKeptValueBytes);
+    node.fieldCount = 0;
+    node.elementCount = 0;
+    if (node.stream)
+        node.stream->Clear(kKeptValueBytes);
+}
+
+// The node's own stream, empty; it is never handed out (pops return copies), so it is reused.
+CStreamBuff& ownStream(client_msg_node& node)
+{
+    if (!node.stream || node.stream->getReferenceCount() > 1) {
+        node.stream = new CStreamBuff();
+        node.stream->release(); // the node's RefPtr holds the one reference
+    }
+    return *node.stream;
+}
+
+// Fills an emptied node from its tag.
+void fillNode(client_msg_node& node, uint8_t tag, ValueCursor& cursor)
+{
     switch (tag) {
     case kTagEmptyString:
         node.kind = client_msg_node::kString;
@@ -81,9 +116,9 @@ void fillNode(client_msg_node& node, uint8_t tag, CDataReadBuff& reader)
     case kTagString8:
     case kTagString16: {
         node.kind = client_msg_node::kString;
-        const size_t size = readUnsigned(reader, tag == kTagString8 ? 1 : 2);
-        if (takeBytes(reader, size, bytes))
-            node.text = CStringBuff(reinterpret_cast<const char*>(bytes), size);
+        const size_t size = cursor.number(tag == kTagString8 ? 1 : 2);
+        if (const unsigned char* bytes = cursor.take(size))
+            node.text.assign(reinterpret_cast<const char*>(bytes), size);
         return;
     }
     case kTagEmptyList:
@@ -91,31 +126,120 @@ void fillNode(client_msg_node& node, uint8_t tag, CDataReadBuff& reader)
         return;
     case kTagList:
         node.kind = client_msg_node::kList;
-        node.elementCount = static_cast<uint16_t>(readUnsigned(reader, 2));
-        node.fieldCount = static_cast<uint16_t>(readUnsigned(reader, 1));
+        node.elementCount = static_cast<uint16_t>(cursor.number(2));
+        node.fieldCount = static_cast<uint16_t>(cursor.number(1));
         return;
     case kTagStream: {
         node.kind = client_msg_node::kStream;
-        const size_t size = readUnsigned(reader, 2);
-        node.stream = new CStreamBuff();
-        node.stream->release(); // the node's RefPtr holds the one reference
-        if (takeBytes(reader, size, bytes))
-            node.stream->AssignBytes(bytes, size);
+        const size_t size = cursor.number(2);
+        CStreamBuff& stream = ownStream(node);
+        if (const unsigned char* bytes = cursor.take(size))
+            stream.AssignBytes(bytes, size);
         return;
     }
     case kTagEnd:
-        node.kind = client_msg_node::kEnd;
         return;
     default:
         // Integers; the unused tags 8, 9 and 14 read as 0 without value bytes.
         node.kind = client_msg_node::kInteger;
         if (const int width = integerWidth(tag))
-            node.value = readUnsigned(reader, width);
+            node.value = cursor.number(width);
         return;
     }
 }
 
+// Decoders come and go with every received message; the memory and node storage of those that
+// went serve the next ones. Decoders live on the main thread, the lock only keeps this safe.
+class DecoderRecycler {
+public:
+    static DecoderRecycler& get()
+    {
+        // Never destroyed: decoders may still go after static destruction began.
+        static DecoderRecycler* recycler = new DecoderRecycler();
+        return *recycler;
+    }
+
+    void* takeMemory()
+    {
+        std::lock_guard lock(_mutex);
+        return takeLast(_memory);
+    }
+    bool keepMemory(void* memory)
+    {
+        std::lock_guard lock(_mutex);
+        return keep(_memory, memory);
+    }
+    std::vector<client_msg_node> takeNodes()
+    {
+        std::lock_guard lock(_mutex);
+        return takeLast(_nodeLists);
+    }
+    void keepNodes(std::vector<client_msg_node>&& nodes)
+    {
+        if (nodes.capacity() == 0 || nodes.size() > kKeptNodes)
+            return;
+        std::lock_guard lock(_mutex);
+        keep(_nodeLists, std::move(nodes));
+    }
+
+private:
+    // As many as messages one frame dispatches at most, usually. Under the address sanitizer none
+    // are kept, so that a decoder used after its deletion is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr size_t kKept = 0;
+#else
+    static constexpr size_t kKept = 64;
+#endif
+
+    DecoderRecycler()
+    {
+        _memory.reserve(kKept);
+        _nodeLists.reserve(kKept);
+    }
+    template <typename T>
+    static T takeLast(std::vector<T>& kept)
+    {
+        if (kept.empty())
+            return T{};
+        T last = std::move(kept.back());
+        kept.pop_back();
+        return last;
+    }
+    template <typename T>
+    static bool keep(std::vector<T>& kept, T item)
+    {
+        if (kept.size() >= kKept)
+            return false;
+        kept.push_back(std::move(item));
+        return true;
+    }
+
+    std::mutex _mutex;
+    std::vector<void*> _memory;
+    std::vector<std::vector<client_msg_node>> _nodeLists;
+};
+
 } // namespace
+
+void* MsgDecoder::operator new(size_t size)
+{
+    if (size == sizeof(MsgDecoder)) {
+        if (void* memory = DecoderRecycler::get().takeMemory())
+            return memory;
+    }
+    return ::operator new(size);
+}
+
+void MsgDecoder::operator delete(void* memory, size_t size)
+{
+    if (!memory || (size == sizeof(MsgDecoder) && DecoderRecycler::get().keepMemory(memory)))
+        return;
+    ::operator delete(memory);
+}
+
+MsgDecoder::MsgDecoder() : _nodes(DecoderRecycler::get().takeNodes()) {}
+
+MsgDecoder::~MsgDecoder() { DecoderRecycler::get().keepNodes(std::move(_nodes)); }
 
 MsgDecoder* MsgDecoder::create()
 {
@@ -126,7 +250,7 @@ MsgDecoder* MsgDecoder::create()
 
 bool MsgDecoder::Decode(const char* message, size_t size)
 {
-    _nodes.clear();
+    _nodeCount = 0;
     _position = 0;
     _protocol = 0;
     _netIndex = 0;
@@ -147,20 +271,33 @@ bool MsgDecoder::Decode(const char* message, size_t size)
         engine::log("MsgDecoder error: [%d]protocal has %zu of its %zu bytes", _protocol, size, length);
         length = size;
     }
-    CDataReadBuff reader(bytes + kHeaderSize, static_cast<unsigned>(length - kHeaderSize));
-    readNodes(reader);
+    readNodes(bytes + kHeaderSize, bytes + length);
     return whole;
 }
 
-void MsgDecoder::readNodes(CDataReadBuff& reader)
+void MsgDecoder::prepareNodes(size_t count)
 {
-    const TagRun tags = readTagRun(reader, _protocol);
+    if (_nodes.size() > kKeptNodes && count <= kKeptNodes) {
+        _nodes.resize(count);
+        _nodes.shrink_to_fit();
+    } else if (_nodes.size() < count) {
+        _nodes.resize(count);
+    }
+    for (size_t i = 0; i < count; ++i)
+        emptyNode(_nodes[i]);
+    _nodeCount = count;
+}
+
+void MsgDecoder::readNodes(const unsigned char* values, const unsigned char* end)
+{
+    ValueCursor cursor{values, end};
+    const TagRun tags = readTagRun(cursor, _protocol);
     // Every element of a list carries its own tag right after the list's, depth-first, so the
     // nodes come out in tag order and a list needs no nesting here. A run without its end tag
-    // still ends in an end node (a fresh node is one).
-    _nodes.resize(tags.count + (tags.ended ? 0 : 1));
+    // still ends in an end node (an emptied node is one).
+    prepareNodes(tags.count + (tags.ended ? 0 : 1));
     for (size_t i = 0; i < tags.count; ++i)
-        fillNode(_nodes[i], tags.at(i), reader);
+        fillNode(_nodes[i], tags.at(i), cursor);
 }
 
 void MsgDecoder::reportAtPosition(const char* format)
@@ -170,7 +307,7 @@ void MsgDecoder::reportAtPosition(const char* format)
 
 const client_msg_node* MsgDecoder::current(const char* lostFormat)
 {
-    if (_position >= 0 && static_cast<size_t>(_position) < _nodes.size())
+    if (_position >= 0 && static_cast<size_t>(_position) < _nodeCount)
         return &_nodes[static_cast<size_t>(_position)];
     reportAtPosition(lostFormat);
     return nullptr;
@@ -190,7 +327,9 @@ int64_t MsgDecoder::PopInt()
     return static_cast<int64_t>(node->value);
 }
 
-std::string MsgDecoder::PopString()
+std::string MsgDecoder::PopString() { return std::string(PopStringView()); }
+
+std::string_view MsgDecoder::PopStringView()
 {
     const client_msg_node* node = current("MsgCoder Err4--[%d]protocal lost in %d pos");
     if (!node)
@@ -201,7 +340,7 @@ std::string MsgDecoder::PopString()
         return {};
     }
     ++_position;
-    return node->text.GetData(); // up to the first zero byte, as scripts receive it
+    return std::string_view(node->text.GetData()); // up to the first zero byte, as scripts receive it
 }
 
 CStreamBuff* MsgDecoder::PopStream()
