@@ -15,6 +15,7 @@ public:
     // Copies the first size bytes of bytes (fewer, with a log line, when bytes is shorter).
     void InitByCopyData(int size, const std::string& bytes);
     void AssignBytes(const void* bytes, size_t size);
+    size_t capacity() const { return _bytes.capacity(); }
     // Empties the stream; storage above keptCapacity bytes is given back.
     void Clear(size_t keptCapacity);
 

@@ -16,6 +16,7 @@ public:
 
     // Replaces the content, in the storage already held when it is large enough.
     void assign(const char* bytes, size_t size) { _text.assign(bytes, size); }
+    size_t capacity() const { return _text.capacity(); }
     // Empties the string; storage above keptCapacity bytes is given back.
     void clear(size_t keptCapacity)
     {

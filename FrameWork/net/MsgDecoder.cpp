@@ -162,61 +162,75 @@ public:
     void* takeMemory()
     {
         std::lock_guard lock(_mutex);
-        return takeLast(_memory);
+        if (_memory.empty())
+            return nullptr;
+        void* memory = _memory.back();
+        _memory.pop_back();
+        return memory;
     }
     bool keepMemory(void* memory)
     {
         std::lock_guard lock(_mutex);
-        return keep(_memory, memory);
+        if (_memory.size() >= kKeptDecoders)
+            return false;
+        _memory.push_back(memory);
+        return true;
     }
     std::vector<client_msg_node> takeNodes()
     {
         std::lock_guard lock(_mutex);
-        return takeLast(_nodeLists);
+        if (_nodeLists.empty())
+            return {};
+        KeptNodes last = std::move(_nodeLists.back());
+        _nodeLists.pop_back();
+        _keptBytes -= last.bytes;
+        return std::move(last.nodes);
     }
     void keepNodes(std::vector<client_msg_node>&& nodes)
     {
         if (nodes.capacity() == 0 || nodes.size() > kKeptNodes)
             return;
+        const size_t bytes = bytesHeld(nodes);
         std::lock_guard lock(_mutex);
-        keep(_nodeLists, std::move(nodes));
+        if (_nodeLists.size() >= kKeptDecoders || _keptBytes + bytes > kKeptBytes)
+            return;
+        _keptBytes += bytes;
+        _nodeLists.push_back({std::move(nodes), bytes});
     }
 
 private:
-    // As many as messages one frame dispatches at most, usually. Under the address sanitizer none
-    // are kept, so that a decoder used after its deletion is still caught.
+    struct KeptNodes {
+        std::vector<client_msg_node> nodes;
+        size_t bytes = 0;
+    };
+
+    // As many as one frame may dispatch (and the scripts hold), within a memory budget. Under the
+    // address sanitizer none are kept, so that a decoder used after its deletion is still caught.
 #if defined(__SANITIZE_ADDRESS__)
-    static constexpr size_t kKept = 0;
+    static constexpr size_t kKeptDecoders = 0;
 #else
-    static constexpr size_t kKept = 64;
+    static constexpr size_t kKeptDecoders = 256;
 #endif
+    static constexpr size_t kKeptBytes = 4u << 20;
+
+    static size_t bytesHeld(const std::vector<client_msg_node>& nodes)
+    {
+        size_t bytes = nodes.capacity() * sizeof(client_msg_node);
+        for (const client_msg_node& node : nodes)
+            bytes += node.text.capacity() + (node.stream ? node.stream->capacity() : 0);
+        return bytes;
+    }
 
     DecoderRecycler()
     {
-        _memory.reserve(kKept);
-        _nodeLists.reserve(kKept);
-    }
-    template <typename T>
-    static T takeLast(std::vector<T>& kept)
-    {
-        if (kept.empty())
-            return T{};
-        T last = std::move(kept.back());
-        kept.pop_back();
-        return last;
-    }
-    template <typename T>
-    static bool keep(std::vector<T>& kept, T item)
-    {
-        if (kept.size() >= kKept)
-            return false;
-        kept.push_back(std::move(item));
-        return true;
+        _memory.reserve(kKeptDecoders);
+        _nodeLists.reserve(kKeptDecoders);
     }
 
     std::mutex _mutex;
     std::vector<void*> _memory;
-    std::vector<std::vector<client_msg_node>> _nodeLists;
+    std::vector<KeptNodes> _nodeLists;
+    size_t _keptBytes = 0;
 };
 
 } // namespace
