@@ -92,8 +92,6 @@ void emptyNode(client_msg_node& node)
     node.text.clear(kKeptValueBytes);
     node.fieldCount = 0;
     node.elementCount = 0;
-    if (node.stream)
-        node.stream->Clear(kKeptValueBytes);
 }
 
 // The node's own stream, empty; it is never handed out (pops return copies), so it is reused.
@@ -103,12 +101,14 @@ CStreamBuff& ownStream(client_msg_node& node)
         node.stream = new CStreamBuff();
         node.stream->release(); // the node's RefPtr holds the one reference
     }
+    node.stream->Clear(kKeptValueBytes);
     return *node.stream;
 }
 
-// Fills an emptied node from its tag.
+// Fills a node, whatever an earlier message left in it, from its tag.
 void fillNode(client_msg_node& node, uint8_t tag, ValueCursor& cursor)
 {
+    emptyNode(node);
     switch (tag) {
     case kTagEmptyString:
         node.kind = client_msg_node::kString;
@@ -297,8 +297,6 @@ void MsgDecoder::prepareNodes(size_t count)
     } else if (_nodes.size() < count) {
         _nodes.resize(count);
     }
-    for (size_t i = 0; i < count; ++i)
-        emptyNode(_nodes[i]);
     _nodeCount = count;
 }
 
@@ -312,6 +310,8 @@ void MsgDecoder::readNodes(const unsigned char* values, const unsigned char* end
     prepareNodes(tags.count + (tags.ended ? 0 : 1));
     for (size_t i = 0; i < tags.count; ++i)
         fillNode(_nodes[i], tags.at(i), cursor);
+    if (!tags.ended)
+        emptyNode(_nodes[tags.count]);
 }
 
 void MsgDecoder::reportAtPosition(const char* format)
@@ -327,34 +327,24 @@ const client_msg_node* MsgDecoder::current(const char* lostFormat)
     return nullptr;
 }
 
-int64_t MsgDecoder::PopInt()
+int64_t MsgDecoder::popIntOtherwise()
 {
-    const client_msg_node* node = current("MsgCoder Err2--[%d]protocal lost in %d pos");
-    if (!node)
-        return 0;
-    if (node->kind != client_msg_node::kInteger) {
+    if (current("MsgCoder Err2--[%d]protocal lost in %d pos")) {
         reportAtPosition("MsgCoder Err3--[%d]protocal not int at %d pos");
         ++_position;
-        return 0;
     }
-    ++_position;
-    return static_cast<int64_t>(node->value);
+    return 0;
 }
 
 std::string MsgDecoder::PopString() { return std::string(PopStringView()); }
 
-std::string_view MsgDecoder::PopStringView()
+std::string_view MsgDecoder::popStringOtherwise()
 {
-    const client_msg_node* node = current("MsgCoder Err4--[%d]protocal lost in %d pos");
-    if (!node)
-        return {};
-    if (node->kind != client_msg_node::kString) {
+    if (current("MsgCoder Err4--[%d]protocal lost in %d pos")) {
         reportAtPosition("MsgCoder Err5--[%d]protocal not string at %d pos");
         ++_position;
-        return {};
     }
-    ++_position;
-    return std::string_view(node->text.GetData()); // up to the first zero byte, as scripts receive it
+    return {};
 }
 
 CStreamBuff* MsgDecoder::PopStream()

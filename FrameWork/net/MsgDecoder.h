@@ -44,10 +44,21 @@ public:
     bool Decode(const char* message, size_t size);
     bool Decode(const std::string& message) { return Decode(message.data(), message.size()); }
 
-    int64_t PopInt();
+    int64_t PopInt()
+    {
+        if (const client_msg_node* node = nodeOfKind(client_msg_node::kInteger)) [[likely]]
+            return static_cast<int64_t>(node->value);
+        return popIntOtherwise();
+    }
     std::string PopString();
     // PopString without the copy: the text stays valid until the next Decode.
-    std::string_view PopStringView();
+    std::string_view PopStringView()
+    {
+        // Up to the first zero byte, as scripts receive it.
+        if (const client_msg_node* node = nodeOfKind(client_msg_node::kString)) [[likely]]
+            return std::string_view(node->text.GetData());
+        return popStringOtherwise();
+    }
     // A new stream in the autorelease pool, decompressed.
     CStreamBuff* PopStream();
     // The element count in the high 16 bits, the field count in the low 16 bits.
@@ -66,11 +77,23 @@ public:
     size_t GetNodeCount() const { return _nodeCount; }
 
 private:
+    // The node at the position when it is of the kind, taken; otherwise null and nothing moves.
+    const client_msg_node* nodeOfKind(int32_t kind)
+    {
+        const auto at = static_cast<size_t>(_position);
+        if (_position < 0 || at >= _nodeCount || _nodes[at].kind != kind)
+            return nullptr;
+        ++_position;
+        return &_nodes[at];
+    }
+    // The pops' errors: past the end, or another kind.
+    int64_t popIntOtherwise();
+    std::string_view popStringOtherwise();
     // The node at the position, or null (with the "lost" error reported) past the last one.
     const client_msg_node* current(const char* lostFormat);
     void reportAtPosition(const char* format);
     void readNodes(const unsigned char* values, const unsigned char* end);
-    // count nodes, each emptied: kept from earlier messages where there are enough.
+    // Room for count nodes, kept from earlier messages where there are enough.
     void prepareNodes(size_t count);
 
     // The first _nodeCount are this message's; the others wait, emptied, for a longer one.
