@@ -61,7 +61,7 @@ private:
     MsgHeadWriter _head;
     size_t _bodyLength = 0;
     bool _refused = false;
-    std::array<char, kBodyOffset + msgwire::kMaxMessageSize> _output;
+    std::array<char, kBodyOffset + msgwire::kMaxMessageSize + sizeof(uint64_t)> _output;
 };
 
 inline bool MsgCoder::beginValue(uint8_t tag, size_t valueBytes)
@@ -79,7 +79,10 @@ inline bool MsgCoder::beginValue(uint8_t tag, size_t valueBytes)
 
 inline void MsgCoder::writeNumber(uint64_t value, int width)
 {
-    msgwire::storeBigEndian(body() + _bodyLength, value, width);
+    // One 8-byte store puts the low `width` bytes first, most significant first; the bytes after
+    // them are scratch that the next value overwrites (the area has room for them at its end).
+    const uint64_t bigEndian = hl64ton(value << (64 - 8 * width));
+    std::memcpy(body() + _bodyLength, &bigEndian, sizeof bigEndian);
     _bodyLength += static_cast<size_t>(width);
 }
 
