@@ -16,6 +16,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptCall.h"
 
 using namespace engine;
 
@@ -25,11 +26,8 @@ namespace {
 template <typename Push>
 int callHandler(int handler, int count, Push&& push)
 {
-    LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
-    push(*stack);
-    const int result = stack->executeFunctionByHandler(handler, count);
-    stack->clean();
-    return result;
+    HandlerCalls calls;
+    return calls.callForInt(handler, count, push);
 }
 
 // ---- nodes

@@ -8,6 +8,11 @@
 #include "engine/platform/GLView.h"
 #include "engine/resources/FileUtils.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptCall.h"
+
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 
 CAppBase* gApp = nullptr;
 
@@ -71,19 +76,25 @@ void CAppBase::UpdateFunc(float dt)
     }
     dispatchingListeners = false;
     retiredListeners.clear();
-    callScriptHandlers(scriptUpdateHandlers, {dt});
+    const double arguments[] = {dt};
+    callScriptHandlers(scriptUpdateHandlers, arguments);
 }
 
-void CAppBase::callScriptHandlers(const HandlerMap& handlers, const std::vector<double>& arguments)
+void CAppBase::callScriptHandlers(const HandlerMap& handlers, std::span<const double> arguments)
 {
-    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+    // Names up to this size are kept on the stack while their handler runs (longer ones on the
+    // heap), so the per-frame walk allocates nothing.
+    std::array<std::byte, 256> nameBuffer;
+    std::pmr::monotonic_buffer_resource nameArena(nameBuffer.data(), nameBuffer.size());
+    std::pmr::string name(&nameArena);
+    engine::HandlerCalls calls;
     for (auto it = handlers.begin(); it != handlers.end();) {
-        const std::string name = it->first;
-        for (double argument : arguments)
-            stack->pushNumber(argument);
-        stack->executeFunctionByHandler(it->second, int(arguments.size()));
-        stack->clean();
-        it = handlers.upper_bound(name);
+        name.assign(it->first);
+        calls.call(it->second, int(arguments.size()), [arguments](engine::LuaStack& stack) {
+            for (double argument : arguments)
+                stack.pushNumber(argument);
+        });
+        it = handlers.upper_bound(std::string_view(name));
     }
 }
 

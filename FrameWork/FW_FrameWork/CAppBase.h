@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,12 @@ public:
     void setViewName(const std::string& name) { viewName = name; }
 
 protected:
-    using HandlerMap = std::map<std::string, int>;
+    // Transparent, so a walk can look names up without making strings.
+    using HandlerMap = std::map<std::string, int, std::less<>>;
     // Calls every handler in byte order of its name with the given numbers. A handler that
     // (un)registers handlers while called takes effect at once: the walk goes on from the next
     // name still registered.
-    static void callScriptHandlers(const HandlerMap& handlers, const std::vector<double>& arguments);
+    static void callScriptHandlers(const HandlerMap& handlers, std::span<const double> arguments);
     void InitGameLayer();
 
     std::map<void*, std::unique_ptr<UpdateListener>> updateListeners;

@@ -138,7 +138,8 @@ void CGameApp::dispatchTouch(const Touches& touches, const HandlerMap& handlers)
         return;
     const engine::Vec2 view = touches.front()->getLocationInView();
     const engine::Vec2 world = CCamera::instance()->convertScreenToWorld(int(std::trunc(view.x)), int(std::trunc(view.y)));
-    callScriptHandlers(handlers, {world.x, world.y});
+    const double arguments[] = {world.x, world.y};
+    callScriptHandlers(handlers, arguments);
 }
 
 void CGameApp::touchBegan(const Touches& touches) { dispatchTouch(touches, touchBeganHandlers); }

@@ -3,7 +3,9 @@
 // take. Argument 0: every sprite plays a frame animation under a tagged speed wrapper (how
 // characters and effects play); 1: eased moves and jump arcs in repeating sequences with calls;
 // 2: the animations while a tenth of them are replaced every frame (effects starting and ending).
+// Counter allocs_per_frame: heap allocations during the measured passes divided by the frames.
 
+#include "bench/support/AllocationCounter.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Ref.h"
 #include "engine/director/Director.h"
@@ -90,7 +92,9 @@ void BM_FiveThousandRunningActions(benchmark::State& state)
     engine::ActionManager* actions = engine::Director::getInstance()->getActionManager();
     double seconds = 0;
     size_t frame = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
+        const uint64_t allocationsBefore = alloccount::allocations();
         const auto start = std::chrono::steady_clock::now();
         if (kind == 2)
             for (size_t i = frame % 10; i < stage.sprites.size(); i += 10) {
@@ -99,6 +103,7 @@ void BM_FiveThousandRunningActions(benchmark::State& state)
             }
         actions->update(float(kFrameBudget));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        allocations += alloccount::allocations() - allocationsBefore;
         ++frame;
         state.PauseTiming();
         engine::AutoreleasePool::getInstance().clear();
@@ -108,6 +113,7 @@ void BM_FiveThousandRunningActions(benchmark::State& state)
     state.counters["pass_ms"] = passTime * 1000;
     state.counters["frame_budget_fraction"] = passTime / kFrameBudget;
     state.counters["actions"] = double(actions->getNumberOfRunningActions());
+    state.counters["allocs_per_frame"] = double(allocations) / double(state.iterations());
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // - the reference: the same 500 simple effects started directly and moved and faded by hand each
 //   frame, the work the controls do, without the compositions.
 
-#include "AllocationCounter.h"
+#include "bench/support/AllocationCounter.h"
 
 #include "FrameWork/FW_Effect/CAdvEffMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"

@@ -9,6 +9,7 @@
 #include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/chara/CBaseChara.h"
 #include "FrameWork/chara/CCharaGridMgr.h"
+#include "bench/support/AllocationCounter.h"
 #include "engine/base/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
@@ -16,29 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <type_traits>
 #include <vector>
-
-namespace {
-std::atomic<size_t> g_allocations{0};
-}
-
-// Counting every allocation; GCC cannot see that the pairs below match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -112,15 +95,15 @@ void measureFrames(benchmark::State& state, Stage<T>& stage, Step step)
             step(c);
     }
     double seconds = 0;
-    size_t allocations = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
-        const size_t before = g_allocations.load();
+        const uint64_t before = alloccount::allocations();
         const auto start = std::chrono::steady_clock::now();
         stage.keepWalking();
         for (T* c : stage.charas)
             step(c);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        allocations += g_allocations.load() - before;
+        allocations += alloccount::allocations() - before;
     }
     const double frameTime = seconds / double(state.iterations());
     state.counters["frame_ms"] = frameTime * 1000;

@@ -10,7 +10,7 @@
 // BM_PlainPartSprites: the reference, the plainest way to show as many animated parts: three
 // sprites per figure, moved and given their next frame by hand every frame.
 
-#include "bench/effect/AllocationCounter.h"
+#include "bench/support/AllocationCounter.h"
 
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CTouchLayer.h"

@@ -4,7 +4,7 @@
 // - the same frame while 25 one-shot effects end and 25 start each frame, through the manager and
 //   its pool, against the same starts and ends done with fresh effect objects.
 
-#include "AllocationCounter.h"
+#include "bench/support/AllocationCounter.h"
 
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffect.h"

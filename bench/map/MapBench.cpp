@@ -7,7 +7,7 @@
 // - BM_DecodePiecesOnly, the reference: decoding the same pieces and making their textures, one
 //   after another on the main thread, without the map.
 
-#include "AllocationCounter.h"
+#include "bench/support/AllocationCounter.h"
 
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_GameScene/CCamera.h"

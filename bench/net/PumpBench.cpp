@@ -4,10 +4,10 @@
 // allocs_per_frame its heap allocations (none in the steady state). Without traffic the pump's
 // frame is its 1 ms poll, against a bare poll of the same socket with the same time-out.
 
-#include "AllocationCounter.h"
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/net/CNetManager.h"
 #include "FrameWork/net/MsgCoder.h"
+#include "bench/support/AllocationCounter.h"
 #include "bindings/ScriptModules.h"
 #include "engine/base/Ref.h"
 #include "engine/script/LuaEngine.h"

@@ -89,9 +89,13 @@ void runFrames(benchmark::State& state, bool moving)
     int frame = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (moving)
+        if (moving) {
+            // Every sprite moves every frame, about its place: the scene stays in view, so no
+            // frame gets cheaper by drawing fewer sprites.
+            const engine::Vec2 step(float(frame % 3) - 1, frame % 2 ? -1.0f : 1.0f);
             for (engine::Sprite* sprite : stage.sprites)
-                sprite->setPosition(sprite->getPosition() + engine::Vec2(float(frame % 3) - 1, 1));
+                sprite->setPosition(sprite->getPosition() + step);
+        }
         director->stepFrame(float(kFrameBudget));
         glFinish();  // count the drawing itself, not just its submission
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

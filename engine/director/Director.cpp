@@ -220,25 +220,37 @@ void Director::runFrameAtInterval(float fixedDt)
 int Director::addFrameDrawnListener(FrameDrawnListener listener)
 {
     const int id = _nextListenerId++;
-    _frameDrawnListeners.emplace_back(id, std::move(listener));
+    (_notifyingFrameDrawn ? _addedFrameDrawnListeners : _frameDrawnListeners).emplace_back(id, std::move(listener));
     return id;
 }
 
 void Director::removeFrameDrawnListener(int id)
 {
-    std::erase_if(_frameDrawnListeners, [id](const auto& entry) { return entry.first == id; });
+    const auto named = [id](const auto& entry) { return entry.first == id; };
+    std::erase_if(_addedFrameDrawnListeners, named);
+    if (!_notifyingFrameDrawn) {
+        std::erase_if(_frameDrawnListeners, named);
+        return;
+    }
+    for (auto& entry : _frameDrawnListeners)
+        if (named(entry))
+            entry.first = kRemovedListener;
 }
 
 void Director::notifyFrameDrawn()
 {
-    // A copy: listeners may remove themselves or add others while being called.
-    const auto listeners = _frameDrawnListeners;
-    for (const auto& [id, listener] : listeners) {
-        const bool stillRegistered = std::any_of(_frameDrawnListeners.begin(), _frameDrawnListeners.end(),
-                                                 [id = id](const auto& entry) { return entry.first == id; });
-        if (stillRegistered)
+    // Listeners may remove themselves or add others while being called: a removal only marks its
+    // entry and an addition waits until the walk is over, so no listener moves or goes while it
+    // runs, and the walk copies nothing.
+    _notifyingFrameDrawn = true;
+    for (const auto& [id, listener] : _frameDrawnListeners)
+        if (id != kRemovedListener)
             listener(_totalFrames);
-    }
+    _notifyingFrameDrawn = false;
+    std::erase_if(_frameDrawnListeners, [](const auto& entry) { return entry.first == kRemovedListener; });
+    for (auto& entry : _addedFrameDrawnListeners)
+        _frameDrawnListeners.push_back(std::move(entry));
+    _addedFrameDrawnListeners.clear();
 }
 
 void Director::captureFrameToFile(unsigned frameNumber, const std::string& path)

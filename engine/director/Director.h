@@ -122,7 +122,10 @@ private:
     uint32_t _visitOrder = 0;
     std::chrono::steady_clock::time_point _lastFrame;
     bool _hasLastFrame = false;
+    static constexpr int kRemovedListener = 0; // ids start at 1
     std::vector<std::pair<int, FrameDrawnListener>> _frameDrawnListeners;
+    std::vector<std::pair<int, FrameDrawnListener>> _addedFrameDrawnListeners;
+    bool _notifyingFrameDrawn = false;
     int _nextListenerId = 1;
 };
 

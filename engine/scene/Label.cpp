@@ -67,11 +67,11 @@ bool Label::init()
     return drawingProgramState() != nullptr;
 }
 
-void Label::setString(const std::string& text)
+void Label::setString(std::string_view text)
 {
     if (text == _text)
         return;
-    _text = text;
+    _text.assign(text);
     relayout();
 }
 
@@ -133,18 +133,32 @@ void Label::enableOutline(const Color4B& color, int size)
 
 void Label::disableEffect() { enableOutline(_outlineColor, 0); }
 
+FontAtlas* Label::currentAtlas()
+{
+    const int pixelSize = int(std::lround(_fontSize));
+    FontAtlasCache& cache = FontAtlasCache::getInstance();
+    if (_atlas && pixelSize == _atlasPixelSize && _fontName == _atlasFontName &&
+        cache.generation() == _atlasCacheGeneration)
+        return _atlas.get();
+    _atlas = cache.getFontAtlas(_fontName, pixelSize);
+    _atlasFontName = _fontName;
+    _atlasPixelSize = pixelSize;
+    _atlasCacheGeneration = cache.generation();
+    return _atlas.get();
+}
+
 void Label::relayout()
 {
     _quads.clear();
     _runs.clear();
     _lines = 0;
-    _atlas = FontAtlasCache::getInstance().getFontAtlas(_fontName, int(std::lround(_fontSize)));
-    if (!_atlas) {
+    if (!currentAtlas()) {
         setContentSize(Size::ZERO);
         return;
     }
-    const TextBlock block = layoutText(_atlas->getFace(), decodeUtf8(_text), int(std::lround(_dimensions.width)),
-                                       int(std::lround(_dimensions.height)), _hAlignment, _vAlignment);
+    const TextBlock& block =
+        _layouter.layoutUtf8(_atlas->getFace(), _text, int(std::lround(_dimensions.width)),
+                             int(std::lround(_dimensions.height)), _hAlignment, _vAlignment);
     _lines = block.lines;
     const float border = float(_outlineSize);
     setContentSize(block.glyphs.empty() && block.lines == 0
@@ -162,11 +176,7 @@ void Label::addGlyphQuads(const TextBlock& block, bool outline)
     const float border = float(_outlineSize);
     const float top = getContentSize().height - border;
     const size_t firstRun = _runs.size();
-    struct Placed {
-        size_t page;
-        V3F_C4B_T2F_Quad quad;
-    };
-    std::vector<Placed> placed;
+    _placed.clear();
     for (const PlacedGlyph& g : block.glyphs) {
         const FontAtlas::Glyph& picture = _atlas->getGlyph(g.glyph, outline ? _outlineSize : 0);
         if (picture.page < 0)
@@ -176,10 +186,13 @@ void Label::addGlyphQuads(const TextBlock& block, bool outline)
                         size.width, size.height);
         const auto side = float(_atlas->getPageSide(size_t(picture.page)));
         const Rect texture(picture.rect.origin / side, size * (1 / side));
-        placed.push_back({size_t(picture.page), texturedQuad(area, texture)});
+        _placed.push_back({size_t(picture.page), _placed.size(), texturedQuad(area, texture)});
     }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.page < b.page; });
-    for (const Placed& p : placed) {
+    // By page, in text order within a page (a sort in place: a stable sort would take a buffer).
+    std::sort(_placed.begin(), _placed.end(), [](const PlacedQuad& a, const PlacedQuad& b) {
+        return a.page != b.page ? a.page < b.page : a.order < b.order;
+    });
+    for (const PlacedQuad& p : _placed) {
         if (_runs.size() == firstRun || _runs.back().page != p.page)
             _runs.push_back({p.page, outline, _quads.size(), 0});
         _quads.push_back(p.quad);

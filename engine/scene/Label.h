@@ -10,6 +10,7 @@
 #include "engine/text/TextLayout.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -27,8 +28,9 @@ public:
                                        TextVAlignment vAlignment = TextVAlignment::TOP);
     bool init() override;
 
-    // UTF-8; "\n" starts a new line. Every change lays the text out again at once.
-    void setString(const std::string& text);
+    // UTF-8; "\n" starts a new line. Every change lays the text out again at once; the same
+    // text again changes nothing.
+    void setString(std::string_view text);
     const std::string& getString() const { return _text; }
     void setSystemFontName(const std::string& fontName);
     const std::string& getSystemFontName() const { return _fontName; }
@@ -77,7 +79,16 @@ private:
         size_t count;
     };
 
+    // A glyph's quad on its atlas page; `order` keeps the glyphs' order within a page.
+    struct PlacedQuad {
+        size_t page;
+        size_t order;
+        V3F_C4B_T2F_Quad quad;
+    };
+
     void relayout();
+    // The atlas for the font and size, kept from the last layout while neither changed.
+    FontAtlas* currentAtlas();
     void addGlyphQuads(const TextBlock& block, bool outline);
 
     std::string _text;
@@ -92,6 +103,12 @@ private:
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 
     RefPtr<FontAtlas> _atlas;
+    std::string _atlasFontName;
+    int _atlasPixelSize = 0;
+    unsigned _atlasCacheGeneration = 0;
+    // Kept between layouts, so that a text changing every frame allocates nothing.
+    TextLayouter _layouter;
+    std::vector<PlacedQuad> _placed;
     std::vector<V3F_C4B_T2F_Quad> _quads;
     std::vector<Run> _runs;
     int _lines = 0;

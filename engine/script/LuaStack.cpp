@@ -164,8 +164,6 @@ LuaStack::LuaStack()
     _state = luaL_newstate();
     lua_atpanic(_state, &panic);
     openLibraries();
-    lua_newtable(_state);
-    _handlersTable = luaL_ref(_state, LUA_REGISTRYINDEX);
     lua_pushcfunction(_state, &handleCallError);
     _errorHandler = luaL_ref(_state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(_state, const_cast<char*>(&kStackKey));
@@ -206,13 +204,6 @@ LuaStack* LuaStack::fromState(lua_State* L)
     return stack;
 }
 
-void LuaStack::pushInt(int value) { lua_pushinteger(_state, value); }
-void LuaStack::pushLong(int64_t value) { lua_pushnumber(_state, static_cast<lua_Number>(value)); }
-void LuaStack::pushFloat(float value) { lua_pushnumber(_state, value); }
-void LuaStack::pushNumber(double value) { lua_pushnumber(_state, value); }
-void LuaStack::pushBoolean(bool value) { lua_pushboolean(_state, value); }
-void LuaStack::pushNil() { lua_pushnil(_state); }
-void LuaStack::clean() { lua_settop(_state, 0); }
 
 void LuaStack::pushString(const char* value)
 {
@@ -220,11 +211,6 @@ void LuaStack::pushString(const char* value)
         lua_pushstring(_state, value);
     else
         lua_pushnil(_state);
-}
-
-void LuaStack::pushString(std::string_view value)
-{
-    lua_pushlstring(_state, value.data(), value.size());
 }
 
 void LuaStack::pushObject(Ref* object, const char* className)
@@ -245,18 +231,20 @@ int LuaStack::executeFunction(int numArgs)
 
 int LuaStack::callProtected(int functionIndex, int numArgs)
 {
-    lua_State* L = _state;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, _errorHandler);
-    lua_insert(L, functionIndex);
-    const int status = lua_pcall(L, numArgs, 1, functionIndex);
-    _lastCallFailed = status != 0;
-    int result = 0;
-    if (status == 0)
-        result = resultAsInt(L, -1);
-    else if (lua_touserdata(L, -1) != &kHandledByScripts)
-        logScriptError(L, -1); // also when the scripts' handler itself failed
-    lua_settop(L, functionIndex - 1);
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _errorHandler);
+    lua_insert(_state, functionIndex);
+    const int result = protectedCall(functionIndex, numArgs, true);
+    lua_settop(_state, functionIndex - 1);
     return result;
+}
+
+int LuaStack::topAsInt() const { return resultAsInt(_state, -1); }
+
+int LuaStack::callFailed()
+{
+    if (lua_touserdata(_state, -1) != &kHandledByScripts)
+        logScriptError(_state, -1); // also when the scripts' handler itself failed
+    return 0;
 }
 
 int LuaStack::loadAndRun(std::string_view bytes, const std::string& chunkName)
@@ -299,57 +287,39 @@ int LuaStack::executeGlobalFunction(const char* name, int numArgs)
     return executeFunction(numArgs);
 }
 
-int LuaStack::executeFunctionByHandler(int handle, int numArgs)
-{
-    if (!pushFunctionByHandler(handle)) {
-        lua_pop(_state, numArgs);
-        return 0;
-    }
-    if (numArgs > 0)
-        lua_insert(_state, -(numArgs + 1));
-    return callProtected(lua_gettop(_state) - numArgs, numArgs);
-}
-
 int LuaStack::retainFunction(lua_State* L, int index)
 {
     if (!lua_isfunction(L, index))
         return 0;
     const int absolute = index > 0 ? index : lua_gettop(L) + index + 1;
     const int handle = _nextHandle++;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, _handlersTable);
     lua_pushvalue(L, absolute);
-    lua_rawseti(L, -2, handle);
-    lua_pop(L, 1);
+    lua_rawseti(L, LUA_REGISTRYINDEX, -handle);
     return handle;
 }
 
 bool LuaStack::hasFunction(int handle) const
 {
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
-    lua_rawgeti(_state, -1, handle);
+    if (handle < 1)
+        return false;
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, -handle);
     const bool found = lua_isfunction(_state, -1);
-    lua_pop(_state, 2);
+    lua_pop(_state, 1);
     return found;
 }
 
-bool LuaStack::pushFunctionByHandler(int handle)
+bool LuaStack::missingFunction(int handle)
 {
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
-    lua_rawgeti(_state, -1, handle);
-    lua_replace(_state, -2);
-    if (lua_isfunction(_state, -1))
-        return true;
-    lua_settop(_state, -2);
     logError("[LUA ERROR] function handle %d does not reference a Lua function", handle);
     return false;
 }
 
 void LuaStack::removeFunctionByHandler(int handle)
 {
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _handlersTable);
+    if (handle < 1)
+        return;
     lua_pushnil(_state);
-    lua_rawseti(_state, -2, handle);
-    lua_pop(_state, 1);
+    lua_rawseti(_state, LUA_REGISTRYINDEX, -handle);
 }
 
 void LuaStack::addSearchPath(const std::string& folder)

@@ -1,24 +1,72 @@
 #pragma once
 // Calls a script function by its handle (from CLuaFunction:create) with a few plain arguments.
 
+#include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 
-#include <functional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace engine {
 
 // Handles are positive; -1 (and anything below 1) names no function.
 inline bool isScriptHandler(int handle) { return handle > 0; }
 
+// Calls by handle that share one message handler on the script stack: pushed when made, removed
+// with everything above it when destroyed, so the stack is left as it was (the caller may itself
+// be running inside a script call). Each call pushes the function and then its arguments in
+// place, with no values moved and nothing allocated.
+class HandlerCalls {
+public:
+    explicit HandlerCalls(LuaStack& stack) : _stack(stack), _frame(stack.pushCallFrame()) {}
+    HandlerCalls() : HandlerCalls(*LuaEngine::getInstance()->getLuaStack()) {}
+    ~HandlerCalls() { _stack.restoreTop(_frame - 1); }
+    HandlerCalls(const HandlerCalls&) = delete;
+    HandlerCalls& operator=(const HandlerCalls&) = delete;
+
+    // Calls `handle` with the `count` values `push` pushes; errors inside the function are logged
+    // by the script engine. A handle that names no function is logged and `push` is not run.
+    template <typename Push>
+    void call(int handle, int count, Push&& push)
+    {
+        run(handle, count, push, false);
+    }
+    // The same, returning the first result as an int (0 when there is none or the call failed).
+    template <typename Push>
+    int callForInt(int handle, int count, Push&& push)
+    {
+        return run(handle, count, push, true);
+    }
+
+private:
+    template <typename Push>
+    int run(int handle, int count, Push& push, bool wantResult)
+    {
+        if (!_stack.pushFunctionByHandler(handle))
+            return 0;
+        push(_stack);
+        return _stack.callInFrame(_frame, count, wantResult);
+    }
+
+    LuaStack& _stack;
+    int _frame;
+};
+
 // Pushes with `push`, calls the handle with `count` arguments and leaves the script stack as it
-// was (the caller may itself be running inside a script call). Nothing when the handle names none;
-// an error inside the function is logged by the script engine.
-void callScriptWith(int handle, int count, const std::function<void(LuaStack&)>& push);
+// was. Nothing when the handle names none.
+template <typename Push>
+void callScriptWith(int handle, int count, Push&& push)
+{
+    if (!isScriptHandler(handle))
+        return;
+    HandlerCalls calls;
+    calls.call(handle, count, push);
+}
 
 namespace detail {
 inline void pushScriptArgument(LuaStack& stack, int value) { stack.pushInt(value); }
-inline void pushScriptArgument(LuaStack& stack, const std::string& value) { stack.pushString(std::string_view(value)); }
+inline void pushScriptArgument(LuaStack& stack, std::string_view value) { stack.pushString(value); }
 } // namespace detail
 
 // The arguments are pushed in order: integers as numbers, strings as strings.

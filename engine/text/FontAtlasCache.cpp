@@ -11,6 +11,7 @@ namespace engine {
 namespace {
 
 FontAtlasCache* g_cache = nullptr;
+unsigned g_cacheGeneration = 0;
 
 bool hasFontExtension(const std::string& name)
 {
@@ -26,8 +27,10 @@ bool hasFontExtension(const std::string& name)
 
 FontAtlasCache& FontAtlasCache::getInstance()
 {
-    if (!g_cache)
+    if (!g_cache) {
         g_cache = new FontAtlasCache();
+        g_cache->_generation = ++g_cacheGeneration;
+    }
     return *g_cache;
 }
 

@@ -29,6 +29,8 @@ public:
     std::string fontFileFor(const std::string& fontName);
     // The atlas for the name at the size in pixels (at least 1), or null with a log line.
     FontAtlas* getFontAtlas(const std::string& fontName, int pixelSize);
+    // Changes whenever the cache is dropped, so that users keeping an atlas know to ask again.
+    unsigned generation() const { return _generation; }
 
 private:
     FontAtlasCache() = default;
@@ -37,6 +39,7 @@ private:
     std::map<std::pair<std::string, int>, RefPtr<FontAtlas>> _atlases;
     std::map<std::string, std::string> _resolved;
     std::set<std::string> _unusableFonts;
+    unsigned _generation = 0;
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/text/TextLayout.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace engine {
 
@@ -33,84 +34,7 @@ int sequenceLength(unsigned char lead)
     return 0;
 }
 
-struct Line {
-    std::vector<unsigned> glyphs;
-    std::vector<long> advances;
-};
-
-class Wrapper {
-public:
-    Wrapper(const FontFace& face, long maxWidth) : _face(face), _maxWidth(maxWidth) {}
-
-    // Breaks one paragraph (text without line breaks) into lines.
-    void wrap(const std::u32string& paragraph, std::vector<Line>& lines) const
-    {
-        std::vector<unsigned> glyphs(paragraph.size());
-        std::vector<long> advances(paragraph.size());
-        for (size_t i = 0; i < paragraph.size(); ++i) {
-            glyphs[i] = _face.glyphIndex(paragraph[i]);
-            advances[i] = _face.advance(glyphs[i]);
-        }
-        size_t start = 0;
-        do {
-            const size_t end = lineEnd(paragraph, glyphs, advances, start);
-            lines.push_back(lineOf(paragraph, glyphs, advances, start, end));
-            start = end;
-            while (start < paragraph.size() && isSpace(paragraph[start]))
-                ++start;
-        } while (start < paragraph.size());
-    }
-
-private:
-    // Where the line that starts at `start` ends: the last break chance before the text gets wider
-    // than the limit, or the character that overflows when a word alone is too wide.
-    size_t lineEnd(const std::u32string& text, const std::vector<unsigned>& glyphs, const std::vector<long>& advances,
-                   size_t start) const
-    {
-        long width = 0;
-        size_t lastBreak = 0;
-        for (size_t i = start; i < text.size(); ++i) {
-            const long kern = i > start ? _face.kerning(glyphs[i - 1], glyphs[i]) : 0;
-            const long wider = width + kern + advances[i];
-            if (_maxWidth > 0 && wider > _maxWidth && i > start && !isSpace(text[i]))
-                return lastBreak > start ? lastBreak : i;
-            width = wider;
-            if (isSpace(text[i]) || isWide(text[i]) || (i + 1 < text.size() && isWide(text[i + 1])))
-                lastBreak = i + 1;
-        }
-        return text.size();
-    }
-
-    Line lineOf(const std::u32string& text, const std::vector<unsigned>& glyphs, const std::vector<long>& advances,
-                size_t start, size_t end) const
-    {
-        while (end > start && isSpace(text[end - 1]))
-            --end;
-        Line line;
-        line.glyphs.assign(glyphs.begin() + ptrdiff_t(start), glyphs.begin() + ptrdiff_t(end));
-        line.advances.assign(advances.begin() + ptrdiff_t(start), advances.begin() + ptrdiff_t(end));
-        return line;
-    }
-
-    const FontFace& _face;
-    long _maxWidth;
-};
-
 int roundedPixels(long value) { return int((value + 32) >> 6); }
-
-// The line's pen positions (kerned, 1/64 pixel) and its width in whole pixels.
-int placeLine(const FontFace& face, const Line& line, std::vector<long>& pens)
-{
-    pens.clear();
-    long pen = 0;
-    for (size_t i = 0; i < line.glyphs.size(); ++i) {
-        if (i > 0)
-            pen += face.kerning(line.glyphs[i - 1], line.glyphs[i]);
-        pens.push_back(pen);
-        pen += line.advances[i];
-    }
-    return roundedPixels(pen);
-}
 
 int alignedOffset(int box, int content, bool centre, bool end)
 {
@@ -121,9 +45,16 @@ int alignedOffset(int box, int content, bool centre, bool end)
 
 } // namespace
 
-std::u32string decodeUtf8(const std::string& text)
+std::u32string decodeUtf8(std::string_view text)
 {
     std::u32string out;
+    decodeUtf8(text, out);
+    return out;
+}
+
+void decodeUtf8(std::string_view text, std::u32string& out)
+{
+    out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -141,43 +72,131 @@ std::u32string decodeUtf8(const std::string& text)
         out.push_back(valid ? c : kReplacement);
         i += valid ? size_t(length) : 1;
     }
-    return out;
+}
+
+const TextBlock& TextLayouter::layoutUtf8(const FontFace& face, std::string_view text, int maxWidth, int boxHeight,
+                                          TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    decodeUtf8(text, _decoded);
+    return layout(face, _decoded, maxWidth, boxHeight, hAlignment, vAlignment);
+}
+
+const TextBlock& TextLayouter::layout(const FontFace& face, std::u32string_view text, int maxWidth, int boxHeight,
+                                      TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    _block.glyphs.clear();
+    _block.lines = _block.width = _block.height = 0;
+    _glyphs.clear();
+    _advances.clear();
+    _lines.clear();
+    if (text.empty())
+        return _block;
+    const long widthLimit = long(std::max(0, maxWidth)) * 64;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(U'\n', start), text.size());
+        shapeParagraph(face, text.substr(start, end - start));
+        breakParagraph(face, widthLimit);
+        start = end + 1;
+    }
+    _pens.resize(_glyphs.size());
+    int widest = std::numeric_limits<int>::min();
+    for (LineSpan& line : _lines) {
+        placeLine(face, line);
+        widest = std::max(widest, line.width);
+    }
+    _block.lines = int(_lines.size());
+    _block.width = maxWidth > 0 ? maxWidth : widest;
+    const int textHeight = _block.lines * face.getLineHeight();
+    _block.height = boxHeight > 0 ? boxHeight : textHeight;
+    const int top = alignedOffset(_block.height, textHeight, vAlignment == TextVAlignment::CENTER,
+                                  vAlignment == TextVAlignment::BOTTOM);
+    for (size_t i = 0; i < _lines.size(); ++i) {
+        const LineSpan& line = _lines[i];
+        const int left = alignedOffset(_block.width, line.width, hAlignment == TextHAlignment::CENTER,
+                                       hAlignment == TextHAlignment::RIGHT);
+        const int baseline = top + face.getAscender() + int(i) * face.getLineHeight();
+        for (size_t g = line.first; g < line.first + line.count; ++g)
+            _block.glyphs.push_back({_glyphs[g], left + roundedPixels(_pens[g]), baseline});
+    }
+    return _block;
+}
+
+void TextLayouter::shapeParagraph(const FontFace& face, std::u32string_view paragraph)
+{
+    _paragraph.clear();
+    _paragraphGlyphs.clear();
+    _paragraphAdvances.clear();
+    for (const char32_t c : paragraph) {
+        if (c == U'\r')
+            continue;
+        _paragraph.push_back(c);
+        _paragraphGlyphs.push_back(face.glyphIndex(c));
+        _paragraphAdvances.push_back(face.advance(_paragraphGlyphs.back()));
+    }
+}
+
+// An empty paragraph is one empty line.
+void TextLayouter::breakParagraph(const FontFace& face, long maxWidth)
+{
+    size_t start = 0;
+    do {
+        const size_t end = lineEnd(face, maxWidth, start);
+        addLine(start, end);
+        start = end;
+        while (start < _paragraph.size() && isSpace(_paragraph[start]))
+            ++start;
+    } while (start < _paragraph.size());
+}
+
+// Where the line that starts at `start` ends: the last break chance before the text gets wider
+// than the limit, or the character that overflows when a word alone is too wide.
+size_t TextLayouter::lineEnd(const FontFace& face, long maxWidth, size_t start) const
+{
+    const std::u32string& text = _paragraph;
+    long width = 0;
+    size_t lastBreak = 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        const long kern = i > start ? face.kerning(_paragraphGlyphs[i - 1], _paragraphGlyphs[i]) : 0;
+        const long wider = width + kern + _paragraphAdvances[i];
+        if (maxWidth > 0 && wider > maxWidth && i > start && !isSpace(text[i]))
+            return lastBreak > start ? lastBreak : i;
+        width = wider;
+        if (isSpace(text[i]) || isWide(text[i]) || (i + 1 < text.size() && isWide(text[i + 1])))
+            lastBreak = i + 1;
+    }
+    return text.size();
+}
+
+// The paragraph's characters [start, end) without their trailing spaces.
+void TextLayouter::addLine(size_t start, size_t end)
+{
+    while (end > start && isSpace(_paragraph[end - 1]))
+        --end;
+    _lines.push_back({_glyphs.size(), end - start, 0});
+    _glyphs.insert(_glyphs.end(), _paragraphGlyphs.begin() + ptrdiff_t(start), _paragraphGlyphs.begin() + ptrdiff_t(end));
+    _advances.insert(_advances.end(), _paragraphAdvances.begin() + ptrdiff_t(start),
+                     _paragraphAdvances.begin() + ptrdiff_t(end));
+}
+
+// The line's pen positions (kerned, 1/64 pixel) and its width in whole pixels.
+void TextLayouter::placeLine(const FontFace& face, LineSpan& line)
+{
+    long pen = 0;
+    for (size_t i = line.first; i < line.first + line.count; ++i) {
+        if (i > line.first)
+            pen += face.kerning(_glyphs[i - 1], _glyphs[i]);
+        _pens[i] = pen;
+        pen += _advances[i];
+    }
+    line.width = roundedPixels(pen);
 }
 
 TextBlock layoutText(const FontFace& face, const std::u32string& text, int maxWidth, int boxHeight,
                      TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
-    TextBlock block;
-    if (text.empty())
-        return block;
-    std::vector<Line> lines;
-    const Wrapper wrapper(face, long(std::max(0, maxWidth)) * 64);
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find(U'\n', start), text.size());
-        std::u32string paragraph = text.substr(start, end - start);
-        std::erase(paragraph, U'\r');
-        wrapper.wrap(paragraph, lines);
-        start = end + 1;
-    }
-    std::vector<int> widths;
-    std::vector<std::vector<long>> pens(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i)
-        widths.push_back(placeLine(face, lines[i], pens[i]));
-    block.lines = int(lines.size());
-    block.width = maxWidth > 0 ? maxWidth : *std::max_element(widths.begin(), widths.end());
-    const int textHeight = block.lines * face.getLineHeight();
-    block.height = boxHeight > 0 ? boxHeight : textHeight;
-    const int top = alignedOffset(block.height, textHeight, vAlignment == TextVAlignment::CENTER,
-                                  vAlignment == TextVAlignment::BOTTOM);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const int left = alignedOffset(block.width, widths[i], hAlignment == TextHAlignment::CENTER,
-                                       hAlignment == TextHAlignment::RIGHT);
-        const int baseline = top + face.getAscender() + int(i) * face.getLineHeight();
-        for (size_t g = 0; g < lines[i].glyphs.size(); ++g)
-            block.glyphs.push_back({lines[i].glyphs[g], left + roundedPixels(pens[i][g]), baseline});
-    }
-    return block;
+    TextLayouter layouter;
+    return layouter.layout(face, text, maxWidth, boxHeight, hAlignment, vAlignment);
 }
 
 } // namespace engine

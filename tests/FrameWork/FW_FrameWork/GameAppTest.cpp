@@ -117,6 +117,28 @@ TEST_F(GameAppTest, AHandlerMayUnregisterItselfAndOthersWhileCalled)
     EXPECT_EQ(global("calls"), "ac(0.0333333)c(0.0333333)");
 }
 
+// Names longer than any kept on the stack, a handler that fails and one that unregisters itself:
+// the walk goes on in name order and leaves the script stack empty.
+TEST_F(GameAppTest, LongNamesAndFailingHandlersDoNotStopTheWalk)
+{
+    start(std::string(kRecorder) + R"(
+      long = "a" .. string.rep("x", 600)
+      app:RegistScriptUpdate(long, CLuaFunction:create(function()
+        calls = calls .. "long;"
+        app:UnregistScriptUpdate(long)
+      end))
+      app:RegistScriptUpdate(long .. "y", record("longer"))
+      app:RegistScriptUpdate("b", CLuaFunction:create(function() error("broken handler") end))
+      app:RegistScriptUpdate("c", record("c"))
+    )");
+    const engine::LogCapture logs;
+    frame(0.5f);
+    frame(0.25f);
+    EXPECT_EQ(global("calls"), "long;longer(0.5)c(0.5)longer(0.25)c(0.25)");
+    EXPECT_TRUE(logs.contains("broken handler"));
+    EXPECT_EQ(lua_gettop(engine::LuaEngine::getInstance()->getLuaStack()->getLuaState()), 0);
+}
+
 TEST_F(GameAppTest, DesignResolutionIs960WideOn1280x720)
 {
     start(R"(

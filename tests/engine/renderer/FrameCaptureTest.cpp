@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 using engine::Director;
@@ -70,4 +71,28 @@ TEST_F(FrameCaptureTest, DirectorWritesTheRequestedFrameOnly)
     EXPECT_EQ(width, 200);
     EXPECT_EQ(height, 150);
     EXPECT_TRUE(testsupport::rgbNear({rgba[0], rgba[1], rgba[2], rgba[3]}, {0, 0, 255, 255}));
+}
+
+// Listeners change the list while it is walked: a removed one is not called again (not even
+// later in the same frame) and an added one hears from the next frame on.
+TEST_F(FrameCaptureTest, FrameListenersMayRemoveThemselvesAndOthersAndAddMoreWhileCalled)
+{
+    Director* director = Director::getInstance();
+    std::string calls;
+    int self = 0, later = 0;
+    self = director->addFrameDrawnListener([&](unsigned) {
+        calls += "self ";
+        director->removeFrameDrawnListener(self);
+        director->removeFrameDrawnListener(later);
+        director->addFrameDrawnListener([&](unsigned) { calls += "added "; });
+    });
+    later = director->addFrameDrawnListener([&](unsigned) { calls += "later "; });
+    const int kept = director->addFrameDrawnListener([&](unsigned) { calls += "kept "; });
+    stepFrame();
+    calls += "| ";
+    stepFrame();
+    calls += "| ";
+    director->removeFrameDrawnListener(kept);
+    stepFrame();
+    EXPECT_EQ(calls, "self kept | kept added | added ");
 }

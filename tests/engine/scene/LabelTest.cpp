@@ -256,3 +256,18 @@ TEST_F(LabelTest, AnOutlineBordersTheGlyphsAndGrowsTheContent)
     stepFrame();
     EXPECT_EQ(inkWhere(bluish).count, 0);
 }
+
+TEST_F(LabelTest, ALabelKeepsDrawingAfterTheFontCacheIsDropped)
+{
+    Label* shown = addLabel("i", 30, 10, 60);
+    stepFrame();
+    const int narrow = inkWhere(lit).count;
+    ASSERT_GT(narrow, 0);
+    // The label asks the new cache for its atlas instead of keeping the dropped cache's one.
+    engine::FontAtlasCache::destroyInstance();
+    shown->setString("iiii");
+    stepFrame();
+    EXPECT_GT(inkWhere(lit).count, narrow * 3);
+    shown->setString("iiii");
+    EXPECT_EQ(shown->getString(), "iiii");
+}
