@@ -1,5 +1,8 @@
 #include "GameRes/AssetsFile.h"
 
+#include "GameRes/PackFileIO.h"
+#include "GameRes/PackJournal.h"
+
 #include "engine/base/Log.h"
 
 #include <algorithm>
@@ -93,7 +96,10 @@ bool CAssetsFile::readAt(uint64_t offset, void* dst, size_t size)
 
 bool CAssetsFile::writeAt(uint64_t offset, const void* src, size_t size)
 {
-    if (size == 0 || !seekTo(offset) || std::fwrite(src, 1, size, m_file) != size) {
+    // Positioned writes on the descriptor through the file layer: nothing waits in a stream
+    // buffer, so what the layer accepted is what a later sync makes durable.
+    if (size == 0 || !m_file || offset > kMaxPackLength + kHeaderSize ||
+        !assets::writeFully(fileno(m_file), offset, src, size)) {
         engine::logError("<CAssetsFile>write error!");
         return false;
     }
@@ -125,6 +131,13 @@ bool CAssetsFile::writeHeaderAt(uint64_t offset, FILE_HEADER header)
     return writeAt(offset, &header, sizeof header);
 }
 
+void CAssetsFile::reloadLength()
+{
+    std::lock_guard lock(m_mutex);
+    refreshLength();
+}
+
+// Also drops whatever the read stream buffered, which writes on the descriptor have outdated.
 void CAssetsFile::refreshLength()
 {
     struct stat status {};
@@ -288,6 +301,9 @@ bool CAssetsFile::add(FILE_HEADER& header, const unsigned char* data)
     bool ok = writeAt(end, &header, sizeof header);
     if (ok && header.totalSize > 0)
         ok = writeAt(end + kHeaderSize, data, header.totalSize);
+    // Half a section past the end would only be in the way of the next addition.
+    if (!ok)
+        assets::packFileIO().truncate(fileno(m_file), end);
     refreshLength();
     return ok;
 }
@@ -362,9 +378,32 @@ bool CAssetsFile::update(const FILE_INFO& info, const FILE_HEADER& header, const
         engine::logWarning("<CAssetsFile update>ERROR:%s , size <= 0", key);
         return false;
     }
-    const bool ok = rewrite(job);
+    const bool ok = rewriteGuarded(job);
     refreshLength();
     return ok;
+}
+
+// A rewrite overwrites the file's sections in place: the journal keeps them (and the pack's
+// length, for a section added at the end) until the rewrite is durable, so a rewrite cut short
+// is undone and the file reads as its old bytes.
+bool CAssetsFile::rewriteGuarded(const Rewrite& job)
+{
+    const std::string folder = assets::folderOf(m_path);
+    const std::string name = m_path.substr(folder.size());
+    assets::PackJournal journal(folder);
+    const FILE_HEADER& first = job.first;
+    const uint64_t firstSpan = first.sectionCount == 0 ? std::max(first.length, first.totalSize) : first.length;
+    bool kept = journal.keepBytes(name, job.info.offset, kHeaderSize + firstSpan);
+    for (const Section& section : job.rest)
+        kept = kept && journal.keepBytes(name, section.at, kHeaderSize + section.header.length);
+    if (!kept || !journal.begin()) {
+        engine::logError("<CAssetsFile update>cannot keep the old sections of %s", job.info.key.c_str());
+        return false;
+    }
+    if (rewrite(job) && journal.commit())
+        return true;
+    journal.rollBack();
+    return false;
 }
 
 bool CAssetsFile::rewrite(const Rewrite& job)

@@ -53,6 +53,8 @@ public:
     unsigned getTag() const { return m_tag; }
     const std::string& getPath() const { return m_path; }
     uint64_t getLength();
+    // Reads the length again after the file was changed from outside (an undone change).
+    void reloadLength();
 
 private:
     struct Section {
@@ -71,6 +73,7 @@ private:
     bool readChainInto(const FILE_INFO& info, const FILE_HEADER& first, unsigned char* buffer);
     ChainFault loadChain(const FILE_INFO& info, FILE_HEADER& first, std::vector<Section>& rest);
     static bool sectionsOverlap(uint64_t firstAt, uint64_t firstSpan, const std::vector<Section>& rest);
+    bool rewriteGuarded(const Rewrite& job);
     bool rewrite(const Rewrite& job);
     bool rewriteInFirstSection(const Rewrite& job);
     bool rewriteInChain(const Rewrite& job);

@@ -2,12 +2,16 @@
 
 #include "GameRes/AssetsKey.h"
 #include "GameRes/AssetsTagMgr.h"
+#include "GameRes/PackFileIO.h"
+#include "GameRes/PackJournal.h"
 
 #include "engine/base/Log.h"
 #include "FrameWork/FW_Util/MyUtils.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +48,11 @@ bool CAssetsFileMgr::init(const std::string& assetsFolder)
     m_init = false;
     m_assetsPath = assetsFolder;
     closeAll();
+    // A change cut short by the last run is undone before anything of it is read.
+    if (!m_assetsPath.empty() && !assets::recoverPackFolder(m_assetsPath)) {
+        engine::logError("<CAssetsFileMgr ERROR>unfinished change not undone");
+        return false;
+    }
     if (!loadRecordData()) {
         // Before the first installation there are no packs yet: that is no fault.
         const bool installed = !m_assetsPath.empty() && std::filesystem::exists(pathOf(assets::kRecordFile));
@@ -68,6 +77,7 @@ void CAssetsFileMgr::closeAll()
     m_maxTag = 0;
     m_assetsFiles.clear();
     m_fileInfos.clear();
+    m_recordEnd = 0;
     m_sizeList.clear();
     m_packMd5.clear();
     m_packMd5Loaded = false;
@@ -79,7 +89,11 @@ bool CAssetsFileMgr::loadRecordData()
     if (m_assetsPath.empty())
         return false;
     const auto bytes = assets::readWholeFile(pathOf(assets::kRecordFile));
-    return bytes && assets::parseRecords(bytes->data(), bytes->size(), m_fileInfos);
+    size_t whole = 0;
+    if (!bytes || !assets::parseRecords(bytes->data(), bytes->size(), m_fileInfos, &whole))
+        return false;
+    m_recordEnd = whole;
+    return true;
 }
 
 bool CAssetsFileMgr::loadTagData()
@@ -257,13 +271,29 @@ bool CAssetsFileMgr::addFileUnlocked(FILE_HEADER& header, const unsigned char* d
         engine::logError("<CAssetsFileMgr ERROR>addFileData bad key:%s", key.c_str());
         return false;
     }
-    if (!pack->add(header, data))
-        return false;
-    // Without its record the stored copy is lost at the next start: that is a failed addition.
-    if (!assets::appendRecordToFile(pathOf(assets::kRecordFile), 1, header.pos, key)) {
-        engine::logError("<CAssetsFileMgr ERROR>addFileData record not written:%s", key.c_str());
+    // Pack and record file change together or not at all.
+    // The record goes right after the whole records: a short fragment there, which the reader
+    // ignores, would otherwise shift it and spoil the whole file.
+    assets::PackJournal journal(m_assetsPath);
+    if (!journal.keepLength(assets::packFileName(1)) ||
+        !journal.keepBytes(assets::kRecordFile, m_recordEnd, sizeof(SIMPLE_HEADER)) || !journal.begin()) {
+        engine::logError("<CAssetsFileMgr ERROR>addFileData cannot start:%s", key.c_str());
         return false;
     }
+    if (!pack->add(header, data)) {
+        journal.rollBack();
+        pack->reloadLength();
+        return false;
+    }
+    // Without its record the stored copy is lost at the next start: that is a failed addition.
+    if (!assets::appendRecordToFile(pathOf(assets::kRecordFile), m_recordEnd, 1, header.pos, key) ||
+        !journal.commit()) {
+        engine::logError("<CAssetsFileMgr ERROR>addFileData record not written:%s", key.c_str());
+        journal.rollBack();
+        pack->reloadLength();
+        return false;
+    }
+    m_recordEnd += sizeof(SIMPLE_HEADER) + key.size();
     m_fileInfos.insert_or_assign(header.hashCode, FILE_INFO{header.hashCode, header.pos, 1, key});
     setFileSizeUnlocked(header.hashCode, header.totalSize);
     engine::log("<CAssetsFileMgr addFileData>%s", key.c_str());
@@ -332,19 +362,32 @@ bool CAssetsFileMgr::closeSizeListData()
     std::unique_lock lock(m_tableMutex);
     if (m_sizeList.empty())
         return true;
-    std::FILE* file = std::fopen(pathOf(assets::kSizeListFile).c_str(), "r+b");
-    if (!file)
+    const std::string path = pathOf(assets::kSizeListFile);
+    assets::FileDescriptor fd(assets::packFileIO().open(path, O_RDWR, 0));
+    struct stat status {};
+    if (!fd || fstat(fd.get(), &status) != 0)
         return false;
-    bool ok = true;
+    // The marked entries are written back as one change.
+    assets::PackJournal journal(m_assetsPath);
+    bool ok = journal.keepLength(assets::kSizeListFile);
     for (const auto& [hash, entry] : m_sizeList) {
-        if (entry.state == SIZE_INFO::Unchanged)
+        if (entry.state == SIZE_INFO::Rewrite)
+            ok = journal.keepBytes(assets::kSizeListFile, entry.offset, 8) && ok;
+    }
+    ok = ok && journal.begin();
+    uint64_t end = static_cast<uint64_t>(status.st_size);
+    for (const auto& [hash, entry] : m_sizeList) {
+        if (!ok || entry.state == SIZE_INFO::Unchanged)
             continue;
         const uint32_t record[2] = {entry.hashCode, entry.size};
-        const int placed = entry.state == SIZE_INFO::Rewrite ? fseeko(file, entry.offset, SEEK_SET)
-                                                             : fseeko(file, 0, SEEK_END);
-        ok = placed == 0 && std::fwrite(record, sizeof record, 1, file) == 1 && ok;
+        const uint64_t at = entry.state == SIZE_INFO::Rewrite ? entry.offset : end;
+        ok = assets::writeFully(fd.get(), at, record, sizeof record);
+        if (entry.state == SIZE_INFO::Append)
+            end += sizeof record;
     }
-    ok = std::fclose(file) == 0 && ok;
+    ok = ok && journal.commit();
+    if (!ok)
+        journal.rollBack();
     m_sizeList.clear();
     return ok;
 }
@@ -358,7 +401,13 @@ bool CAssetsFileMgr::addAssetsFile(int tag)
         return false;
     m_assetsFiles[tag] = std::move(pack);
     const int32_t entry = tag;
-    return assets::appendToFile(pathOf(assets::kTagListFile), &entry, sizeof entry);
+    assets::PackJournal journal(m_assetsPath);
+    if (!journal.keepLength(assets::kTagListFile) || !journal.begin())
+        return false;
+    if (assets::appendToFile(pathOf(assets::kTagListFile), &entry, sizeof entry) && journal.commit())
+        return true;
+    journal.rollBack();
+    return false;
 }
 
 int CAssetsFileMgr::getNextDownloadAssetsTag() const

@@ -82,6 +82,8 @@ private:
     std::string m_assetsPath;
     std::map<int, std::shared_ptr<CAssetsFile>> m_assetsFiles;
     assets::FileTable m_fileInfos;
+    // Where the whole records of the record file end.
+    uint64_t m_recordEnd = 0;
     assets::SizeList m_sizeList;
     int m_maxTag = 0;
     std::map<int, std::string> m_packMd5;

@@ -1,10 +1,13 @@
 #include "GameRes/AssetsIndex.h"
 
+#include "GameRes/PackFileIO.h"
+
 #include "FrameWork/FW_Util/DataReadBuff.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -23,16 +26,15 @@ CDataReadBuff readerOf(const uint8_t* data, size_t size)
     return CDataReadBuff(data, static_cast<unsigned>(std::min<size_t>(size, UINT32_MAX)));
 }
 
-// An existing regular file opened for update, positioned at its end, whose length is returned.
-FilePtr openForAppend(const std::string& path, uint64_t& length)
+// An existing regular file opened for update through the file layer, whose length is returned.
+FileDescriptor openForAppend(const std::string& path, uint64_t& length)
 {
-    FilePtr file(std::fopen(path.c_str(), "r+b"));
+    FileDescriptor fd(packFileIO().open(path, O_RDWR, 0));
     struct stat status {};
-    if (!file || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode) ||
-        std::fseek(file.get(), 0, SEEK_END) != 0)
-        return nullptr;
+    if (!fd || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return FileDescriptor();
     length = static_cast<uint64_t>(status.st_size);
-    return file;
+    return fd;
 }
 
 SIMPLE_HEADER recordHeader(uint64_t offset, uint32_t tag, uint32_t pos, const std::string& key)
@@ -64,23 +66,20 @@ std::optional<Bytes> readWholeFile(const std::string& path)
 bool appendToFile(const std::string& path, const void* data, size_t size)
 {
     uint64_t length = 0;
-    FilePtr file = openForAppend(path, length);
-    if (!file)
-        return false;
-    const bool written = size == 0 || std::fwrite(data, 1, size, file.get()) == size;
-    return std::fflush(file.get()) == 0 && written;
+    const FileDescriptor fd = openForAppend(path, length);
+    return fd && writeFully(fd.get(), length, data, size);
 }
 
-bool appendRecordToFile(const std::string& path, uint32_t tag, uint32_t pos, const std::string& key)
+bool appendRecordToFile(const std::string& path, uint64_t at, uint32_t tag, uint32_t pos, const std::string& key)
 {
     uint64_t length = 0;
-    FilePtr file = openForAppend(path, length);
-    if (!file)
+    const FileDescriptor fd = openForAppend(path, length);
+    if (!fd || length < at || (length > at && !packFileIO().truncate(fd.get(), at)))
         return false;
-    const SIMPLE_HEADER header = recordHeader(length, tag, pos, key);
-    bool written = std::fwrite(&header, sizeof header, 1, file.get()) == 1;
-    written = written && (key.empty() || std::fwrite(key.data(), 1, key.size(), file.get()) == key.size());
-    return std::fflush(file.get()) == 0 && written;
+    const SIMPLE_HEADER header = recordHeader(at, tag, pos, key);
+    std::string record(reinterpret_cast<const char*>(&header), sizeof header);
+    record += key;
+    return writeFully(fd.get(), at, record.data(), record.size());
 }
 
 bool parseRecords(const uint8_t* data, size_t size, FileTable& table, size_t* whole)

@@ -42,9 +42,10 @@ std::optional<Bytes> readWholeFile(const std::string& path);
 // Appends the bytes; false when the file cannot be opened for update or the write fails.
 bool appendToFile(const std::string& path, const void* data, size_t size);
 
-// Appends one record at the end of a record file (its offset being the file's length); false when
-// the file cannot be opened for update or the write fails.
-bool appendRecordToFile(const std::string& path, uint32_t tag, uint32_t pos, const std::string& key);
+// Writes one record into a record file right after its whole records, which end at `at` (a
+// fragment a cut write left behind them goes); false when the file cannot be opened for update,
+// is shorter than that or the write fails.
+bool appendRecordToFile(const std::string& path, uint64_t at, uint32_t tag, uint32_t pos, const std::string& key);
 
 // Records into the table, a later record of a hash replacing an earlier one. False (the table
 // then holds what came before the fault) when a key is too long, cut short or has a wrong hash.

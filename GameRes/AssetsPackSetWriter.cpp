@@ -1,6 +1,7 @@
 #include "GameRes/AssetsPackSetWriter.h"
 
 #include "FrameWork/FW_Util/Md5Util.h"
+#include "GameRes/PackFileIO.h"
 
 #include <cstdio>
 
@@ -39,12 +40,7 @@ bool CAssetsPackSetWriter::addFile(int tag, const std::string& key, const void* 
 bool CAssetsPackSetWriter::writeIndexFile(const char* name, const void* data, size_t size)
 {
     const std::string path = m_folder + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return fail("cannot write " + path);
-    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-    ok = std::fclose(file) == 0 && ok;
-    return ok || fail("cannot write " + path);
+    return assets::replaceFile(path, data, size) || fail("cannot write " + path);
 }
 
 bool CAssetsPackSetWriter::finish(const assets::SubPackTable& table, const std::vector<int>& present)

@@ -1,25 +1,37 @@
 #include "GameRes/AssetsPackWriter.h"
 
-CAssetsPackWriter::~CAssetsPackWriter()
+#include "GameRes/PackFileIO.h"
+
+#include <fcntl.h>
+
+CAssetsPackWriter::~CAssetsPackWriter() { discard(); }
+
+// A pack that was never closed must not stay beside the one it was to replace.
+void CAssetsPackWriter::discard()
 {
-    if (m_file)
-        std::fclose(m_file);
+    if (!m_fd)
+        return;
+    m_fd.reset();
+    assets::packFileIO().remove(m_temporary);
 }
 
 bool CAssetsPackWriter::open(const std::string& path)
 {
-    if (m_file)
-        std::fclose(m_file);
-    m_file = std::fopen(path.c_str(), "wb");
+    discard();
+    // Written beside the target and renamed over it when closed: an interrupted write leaves the
+    // old file whole.
+    m_path = path;
+    m_temporary = assets::temporaryPathFor(path);
+    m_fd = assets::FileDescriptor(assets::packFileIO().open(m_temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644));
     m_length = 0;
-    m_failed = m_file == nullptr;
+    m_failed = !m_fd;
     return !m_failed;
 }
 
 bool CAssetsPackWriter::addFile(uint32_t tag, const std::string& key, const void* data, uint32_t size,
                                 FILE_HEADER& header)
 {
-    if (!m_file || m_failed || m_length + sizeof(FILE_HEADER) + size > UINT32_MAX)
+    if (!m_fd || m_failed || m_length + sizeof(FILE_HEADER) + size > UINT32_MAX)
         return false;
     header = FILE_HEADER{};
     header.pos = static_cast<uint32_t>(m_length);
@@ -27,8 +39,8 @@ bool CAssetsPackWriter::addFile(uint32_t tag, const std::string& key, const void
     header.hashCode = assets::hashCode(key);
     header.totalSize = size;
     header.length = size;
-    const bool written = std::fwrite(&header, sizeof header, 1, m_file) == 1 &&
-                         (size == 0 || std::fwrite(data, 1, size, m_file) == size);
+    const bool written = assets::writeFully(m_fd.get(), m_length, &header, sizeof header) &&
+                         assets::writeFully(m_fd.get(), m_length + sizeof header, data, size);
     if (!written) {
         m_failed = true;
         return false;
@@ -39,9 +51,13 @@ bool CAssetsPackWriter::addFile(uint32_t tag, const std::string& key, const void
 
 bool CAssetsPackWriter::close()
 {
-    if (!m_file)
+    if (!m_fd)
         return false;
-    const bool flushed = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    return flushed && !m_failed;
+    assets::PackFileIO& io = assets::packFileIO();
+    const bool ok = !m_failed && io.sync(m_fd.get()) && io.rename(m_temporary, m_path) &&
+                    assets::syncFolder(assets::folderOf(m_path));
+    m_fd.reset();
+    if (!ok)
+        io.remove(m_temporary);
+    return ok;
 }

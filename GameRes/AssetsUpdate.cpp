@@ -212,8 +212,16 @@ void CAssetsUpdate::checkMd5()
     for (const assets::UpdateMd5& record : *records) {
         unsigned size = 0;
         const auto stored = CAssetsFileMgr::instance().readFileData(record.hashCode, size, false);
-        if (!stored || size == 0)
+        if (!stored || size == 0) {
+            // A file this update brings was to be stored: that it is not there is a failed
+            // installation (a write that failed), which the repair pass appends afresh.
+            if (m_records.count(record.hashCode) != 0) {
+                engine::logWarning("<CAssetsUpdate>not installed: %u,%s", record.hashCode,
+                                   keyOf(record.hashCode).c_str());
+                addFailedFile(record.hashCode);
+            }
             continue;
+        }
         if (CMd5Util::GetMd5CodeByDataBuff(stored.get(), size) != record.md5) {
             engine::logWarning("<CAssetsUpdate>MD5 check error: %u,%s", record.hashCode, keyOf(record.hashCode).c_str());
             addFailedFile(record.hashCode);

@@ -8,6 +8,7 @@
 #include "GameRes/AssetsPackSetWriter.h"
 #include "GameRes/AssetsTagMgr.h"
 #include "GameRes/AssetsUpdate.h"
+#include "GameRes/PackFileIO.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +21,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kKeys[] = {"#script/a.lua", "#image/b.png", "#data/c.bin"};
+
+// Durability is not what this target looks at: real syncs would only slow every input down.
+class NoSyncFileIO : public assets::PackFileIO {
+public:
+    bool sync(int) override { return true; }
+};
 
 // The healthy pack set, written once; every input starts from a fresh copy of it.
 const fs::path& pristineSet()
@@ -78,6 +85,8 @@ void closeEverything()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzsupport::quietLog();
+    static NoSyncFileIO noSync;
+    assets::setPackFileIO(&noSync);
     const fs::path folder = fuzzsupport::scratchFolder() / "storage";
     std::error_code error;
     fs::remove_all(folder, error);
