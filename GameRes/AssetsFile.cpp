@@ -6,8 +6,10 @@
 #include "engine/base/Log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,9 +65,11 @@ bool CAssetsFile::init(unsigned tag, const std::string& path)
         if (m_file)
             std::fclose(m_file);
         m_file = nullptr;
+        m_fd = -1;
         m_packageLen = 0;
         return false;
     }
+    m_fd = fileno(m_file);
     m_packageLen = static_cast<uint64_t>(status.st_size);
     return true;
 }
@@ -163,62 +167,97 @@ bool CAssetsFile::writeData(uint64_t offset, const void* src, size_t size)
     return ok;
 }
 
+bool CAssetsFile::preadAt(uint64_t offset, void* dst, size_t size) const
+{
+    auto* out = static_cast<unsigned char*>(dst);
+    size_t done = 0;
+    const bool inPack = m_fd >= 0 && offset <= kMaxPackLength + kHeaderSize;
+    while (inPack && done < size) {
+        const ssize_t n = ::pread(m_fd, out + done, size - done, static_cast<off_t>(offset + done));
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    if (size == 0 || done != size) {
+        engine::log("<CAssetsFile>read error!");
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<unsigned char[]> CAssetsFile::read(const FILE_INFO& info, unsigned& size, bool text)
 {
-    std::lock_guard lock(m_mutex);
     if (info.tag != m_tag)
         return nullptr;
     size = 0;
+    std::unique_ptr<unsigned char[]> buffer;
+    uint32_t total = 0;
+    const bool ok = readInto(info, [&](uint32_t totalSize) {
+        total = totalSize;
+        buffer = std::make_unique_for_overwrite<unsigned char[]>(totalSize + (text ? 1 : 0));
+        if (text)
+            buffer[totalSize] = 0;
+        return buffer.get();
+    });
+    if (!ok)
+        return nullptr;
+    size = total;
+    return buffer;
+}
+
+bool CAssetsFile::readInto(const FILE_INFO& info, const BufferFor& bufferFor)
+{
+    if (info.tag != m_tag)
+        return false;
     const char* key = info.key.c_str();
     FILE_HEADER first;
     // A total beyond the pack cannot be stored in it: the header is damaged, nothing is allocated.
-    if (!readAt(info.offset, &first, sizeof first) ||
-        (first.hashCode == info.hashCode && first.totalSize > m_packageLen)) {
+    if (!preadAt(info.offset, &first, sizeof first) ||
+        (first.hashCode == info.hashCode && first.totalSize > m_packageLen.load(std::memory_order_acquire))) {
         engine::logError("<CAssetsFile>read failed:%s", key);
-        return nullptr;
+        return false;
     }
     if (first.hashCode != info.hashCode || first.totalSize == 0) {
         if (first.hashCode != info.hashCode)
             engine::logError("<CAssetsFile>read warning:%s -- _header.hashCode != _fileinfo.hash_code", key);
         if (first.totalSize == 0)
             engine::logError("<CAssetsFile>read warning:%s -- _header.total_size <= 0", key);
-        return nullptr;
+        return false;
     }
-    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(first.totalSize + (text ? 1 : 0));
-    if (text)
-        buffer[first.totalSize] = 0;
-    if (!readChainInto(info, first, buffer.get())) {
+    unsigned char* buffer = bufferFor(first.totalSize);
+    if (!buffer || !readChainInto(info, first, buffer)) {
         engine::logError("<CAssetsFile>read failed:%s", key);
-        return nullptr;
+        return false;
     }
-    size = first.totalSize;
-    return buffer;
+    return true;
 }
 
 bool CAssetsFile::readChainInto(const FILE_INFO& info, const FILE_HEADER& first, unsigned char* buffer)
 {
     if (first.sectionCount == 0)
-        return readAt(info.offset + kHeaderSize, buffer, first.totalSize);
+        return preadAt(info.offset + kHeaderSize, buffer, first.totalSize);
     if (first.length > first.totalSize)
         return false;
-    if (first.length > 0 && !readAt(info.offset + kHeaderSize, buffer, first.length))
+    if (first.length > 0 && !preadAt(info.offset + kHeaderSize, buffer, first.length))
         return false;
+    const uint64_t packLength = m_packageLen.load(std::memory_order_acquire);
     uint64_t collected = first.length;
     uint32_t next = first.nextpos;
     for (uint32_t i = 0; i < first.sectionCount && collected < first.totalSize; ++i) {
-        if (next == 0 || next >= m_packageLen) {
+        if (next == 0 || next >= packLength) {
             engine::logWarning("<CAssetsFile>read nextpos <= 0 || nextpos >= m_packageLen");
             break;
         }
         FILE_HEADER section;
-        if (!readAt(next, &section, sizeof section))
+        if (!preadAt(next, &section, sizeof section))
             return false;
-        if (section.length == 0 || section.pos == 0 || section.pos >= m_packageLen)
+        if (section.length == 0 || section.pos == 0 || section.pos >= packLength)
             break;
         // A chain holding more than the file's total is damaged: never write past the buffer.
         if (collected + section.length > first.totalSize)
             return false;
-        if (!readAt(uint64_t{next} + kHeaderSize, buffer + collected, section.length))
+        if (!preadAt(uint64_t{next} + kHeaderSize, buffer + collected, section.length))
             return false;
         collected += section.length;
         next = section.nextpos;

@@ -1,11 +1,16 @@
 #pragma once
 // One open pack: reads stored files out of their section chains, appends files and rewrites them
-// in place. Every public operation holds the pack's own mutex, so any thread may call it.
+// in place. Any thread may call it. Reads of stored files are positioned reads that share no file
+// position, so they take no lock and readers never wait for one another; every other operation
+// holds the pack's own mutex. A stored file is never rewritten while it is read: the pack manager
+// keeps its table lock shared across a read and alone across a write.
 
 #include "GameRes/AssetsFormat.h"
 
 #include <cstdint>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +31,11 @@ public:
 
     // The stored file's bytes (a zero byte after them when text is asked for), or null.
     std::unique_ptr<unsigned char[]> read(const FILE_INFO& info, unsigned& size, bool text);
+    // Where a read puts a stored file: a buffer of at least the given total size, or null to refuse.
+    using BufferFor = std::function<unsigned char*(uint32_t totalSize)>;
+    // Reads the stored file straight into the buffer bufferFor hands back; false when it cannot be
+    // read (the buffer's content is then undefined).
+    bool readInto(const FILE_INFO& info, const BufferFor& bufferFor);
     // The stored file's total size, 0 when it cannot be told.
     unsigned getFileLength(const FILE_INFO& info);
     // Appends header and header.totalSize bytes of data at the end; header.pos and header.tag are
@@ -54,6 +64,8 @@ private:
     struct Rewrite;
 
     bool seekTo(uint64_t offset);
+    // Positioned read of exactly size bytes, without the file position or the mutex.
+    bool preadAt(uint64_t offset, void* dst, size_t size) const;
     bool readAt(uint64_t offset, void* dst, size_t size);
     bool writeAt(uint64_t offset, const void* src, size_t size);
     bool zeroAt(uint64_t offset, uint64_t size);
@@ -69,8 +81,10 @@ private:
     void refreshLength();
 
     std::string m_path;
-    uint64_t m_packageLen = 0;
+    // Read by lock-free readers while a writer under the mutex appends.
+    std::atomic<uint64_t> m_packageLen = 0;
     std::FILE* m_file = nullptr;
+    int m_fd = -1;
     unsigned m_tag = 0;
     std::mutex m_mutex;
 };

@@ -208,36 +208,47 @@ void CAssetsFileMgr::getFileInfo(const std::string& key, FILE_INFO& info) const
     getFileInfo(assets::hashCode(key), info);
 }
 
-std::unique_ptr<unsigned char[]> CAssetsFileMgr::readInfo(const FILE_INFO& info, unsigned& size, bool text) const
+std::shared_ptr<CAssetsFile> CAssetsFileMgr::packHolding(const FILE_INFO& info) const
 {
     if (info.tag == 0) {
         engine::logError("<CAssetsFileMgr ERROR>getAssetsFile assets_file_tag is 0");
         return nullptr;
     }
-    const auto pack = packOf(static_cast<int>(info.tag));
-    if (!pack) {
+    auto pack = packOf(static_cast<int>(info.tag));
+    if (!pack)
         engine::logError("<CAssetsFileMgr ERROR readFileData> assetsFilePrt is nullptr");
-        return nullptr;
-    }
-    return pack->read(info, size, text);
+    return pack;
 }
 
 std::unique_ptr<unsigned char[]> CAssetsFileMgr::readFileData(const FILE_INFO& info, unsigned& size, bool text) const
 {
     std::shared_lock lock(m_tableMutex);
-    return readInfo(info, size, text);
+    const auto pack = packHolding(info);
+    return pack ? pack->read(info, size, text) : nullptr;
 }
 
 std::unique_ptr<unsigned char[]> CAssetsFileMgr::readFileData(uint32_t hashCode, unsigned& size, bool text) const
 {
     std::shared_lock lock(m_tableMutex);
     const FILE_INFO* info = findInfo(hashCode);
-    return readInfo(info ? *info : FILE_INFO{}, size, text);
+    const auto pack = packHolding(info ? *info : FILE_INFO{});
+    return pack ? pack->read(*info, size, text) : nullptr;
 }
 
 std::unique_ptr<unsigned char[]> CAssetsFileMgr::readFileData(const std::string& key, unsigned& size, bool text) const
 {
     return readFileData(assets::hashCode(key), size, text);
+}
+
+bool CAssetsFileMgr::readFileInto(const std::string& key, std::vector<unsigned char>& data) const
+{
+    std::shared_lock lock(m_tableMutex);
+    const FILE_INFO* info = findInfo(assets::hashCode(key));
+    const auto pack = packHolding(info ? *info : FILE_INFO{});
+    return pack && pack->readInto(*info, [&data](uint32_t totalSize) {
+        data.resize(totalSize);
+        return data.data();
+    });
 }
 
 bool CAssetsFileMgr::addFileData(FILE_HEADER& header, const unsigned char* data, const std::string& key)

@@ -36,6 +36,9 @@ public:
     std::unique_ptr<unsigned char[]> readFileData(const std::string& key, unsigned& size, bool text) const;
     std::unique_ptr<unsigned char[]> readFileData(uint32_t hashCode, unsigned& size, bool text) const;
     std::unique_ptr<unsigned char[]> readFileData(const FILE_INFO& info, unsigned& size, bool text) const;
+    // The stored bytes of the key's file straight into data (resized to them); false, data then
+    // undefined, when the file is not packed or cannot be read.
+    bool readFileInto(const std::string& key, std::vector<unsigned char>& data) const;
 
     // Appends a file to pack 1 and indexes it; header.pos is set to where it went.
     bool addFileData(FILE_HEADER& header, const unsigned char* data, const std::string& key);
@@ -68,7 +71,8 @@ private:
     const FILE_INFO* findInfo(uint32_t hashCode) const;
     std::shared_ptr<CAssetsFile> packOf(int tag) const;
     bool fileExists(uint32_t hashCode) const;
-    std::unique_ptr<unsigned char[]> readInfo(const FILE_INFO& info, unsigned& size, bool text) const;
+    // The open pack that holds the file, or null (with the reason logged).
+    std::shared_ptr<CAssetsFile> packHolding(const FILE_INFO& info) const;
     bool addFileUnlocked(FILE_HEADER& header, const unsigned char* data, const std::string& key);
     bool loadSizeListUnlocked();
     void setFileSizeUnlocked(uint32_t hashCode, uint32_t size);

@@ -16,13 +16,12 @@ engine::PackHooks packHooks()
 {
     engine::PackHooks hooks;
     hooks.fullPath = [](const std::string& name) { return CAssetsUtils::instance().fullPathForFilename(name); };
-    hooks.data = [](const std::string& fullPath, bool text) -> std::optional<engine::Data> {
-        unsigned size = 0;
-        const auto bytes = CAssetsUtils::instance().getFileData(fullPath, size, text);
-        // The file layer keeps its own length; the terminator a text read gets is not part of it.
-        if (!bytes)
-            return std::nullopt;
-        return engine::Data(bytes.get(), bytes.get() + size);
+    // The file layer keeps its own length, so a text read needs no terminator in the bytes.
+    hooks.data = [](const std::string& fullPath, bool) -> std::optional<engine::Data> {
+        std::optional<engine::Data> data(std::in_place);
+        if (!CAssetsUtils::instance().getFileData(fullPath, *data))
+            data.reset();
+        return data;
     };
     return hooks;
 }
@@ -63,4 +62,9 @@ std::string CAssetsUtils::fullPathForFilename(const std::string& name) const
 std::unique_ptr<unsigned char[]> CAssetsUtils::getFileData(const std::string& name, unsigned& size, bool text) const
 {
     return CAssetsFileMgr::instance().readFileData(name, size, text);
+}
+
+bool CAssetsUtils::getFileData(const std::string& name, std::vector<unsigned char>& data) const
+{
+    return CAssetsFileMgr::instance().readFileInto(name, data);
 }

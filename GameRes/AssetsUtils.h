@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CAssetsUtils {
 public:
@@ -19,6 +20,9 @@ public:
     // The pack key of a packed file, otherwise the name unchanged.
     std::string fullPathForFilename(const std::string& name) const;
     std::unique_ptr<unsigned char[]> getFileData(const std::string& name, unsigned& size, bool text) const;
+    // The packed file's bytes straight into data (the file layer's own buffer, so nothing is
+    // copied); false when the packs do not give it.
+    bool getFileData(const std::string& name, std::vector<unsigned char>& data) const;
 
 private:
     CAssetsUtils() = default;

@@ -42,18 +42,9 @@ void CASNet::update()
         flushSendQueue();
 }
 
-bool CASNet::popReceived(SNetMsg& message)
-{
-    if (_recvQueue.empty())
-        return false;
-    message = std::move(_recvQueue.front());
-    _recvQueue.pop_front();
-    return true;
-}
-
 void CASNet::onConnected()
 {
-    _recvQueue.push_back(SNetMsg::makeStatus(SNetMsg::kConnected));
+    queueStatus(SNetMsg::kConnected);
     setState(kConnected);
 }
 
@@ -72,14 +63,20 @@ void CASNet::onSocketDeleted(GameInternalSocket* socket)
     if (_failReported)
         return;
     clearQueues();
-    _recvQueue.push_back(SNetMsg::makeStatus(SNetMsg::kDisconnected));
+    queueStatus(SNetMsg::kDisconnected);
 }
 
 void CASNet::reportLoss(SNetMsg::Status status)
 {
     _failReported = true;
     setState(kNotConnected);
-    _recvQueue.push_back(SNetMsg::makeStatus(status));
+    queueStatus(status);
+}
+
+void CASNet::queueStatus(SNetMsg::Status status)
+{
+    SNetMsg message = SNetMsg::makeStatus(status);
+    _recvQueue.push(message);
 }
 
 void CASNet::flushSendQueue()
@@ -90,7 +87,7 @@ void CASNet::flushSendQueue()
         // rest waits for the next connect to discard it.
         if (!_socket->SendBuf(message.bytes.get(), static_cast<size_t>(message.length), 0))
             return;
-        _sendQueue.pop_front();
+        _sendQueue.popFront();
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The game connection's queues and state: received and status messages in, messages to write out.
 
+#include "FrameWork/net/NetMsgQueue.h"
 #include "FrameWork/net/SNetMsg.h"
 #include "sockets/SocketHandler.h"
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 class GameInternalSocket;
@@ -29,9 +29,11 @@ public:
     // Polls the socket once (1 ms at most); when connected, writes out the whole send queue.
     void update();
 
-    void send(SNetMsg message) { _sendQueue.push_back(std::move(message)); }
-    // The oldest received message; false when there is none.
-    bool popReceived(SNetMsg& message);
+    // Queues a copy of the bytes.
+    void send(const char* bytes, int32_t length) { _sendQueue.push(bytes, length); }
+    // The oldest received message, moved into message (whose old buffer the queue keeps for
+    // reuse); false when there is none.
+    bool popReceived(SNetMsg& message) { return _recvQueue.pop(message); }
     size_t receivedCount() const { return _recvQueue.size(); }
     size_t sendCount() const { return _sendQueue.size(); }
     int32_t getState() const { return _state.load(std::memory_order_acquire); }
@@ -42,19 +44,21 @@ public:
     void onConnectFailed();
     void onDisconnected();
     void onSocketDeleted(GameInternalSocket* socket);
-    void onMessage(SNetMsg&& message) { _recvQueue.push_back(std::move(message)); }
+    // Takes the message; the caller gets a spare buffer back in exchange.
+    void onMessage(SNetMsg& message) { _recvQueue.push(message); }
     void onMalformedStream();
 
 private:
     void setState(State state) { _state.store(state, std::memory_order_release); }
     void reportLoss(SNetMsg::Status status);
+    void queueStatus(SNetMsg::Status status);
     void flushSendQueue();
     void clearQueues();
 
     fwsockets::SocketHandler _handler;
     GameInternalSocket* _socket = nullptr;
-    std::deque<SNetMsg> _recvQueue;
-    std::deque<SNetMsg> _sendQueue;
+    NetMsgQueue _recvQueue;
+    NetMsgQueue _sendQueue;
     std::atomic<int32_t> _state{kNotConnected};
     bool _failReported = false;
 };

@@ -37,7 +37,7 @@ int CGameSocket::Send(const char* bytes, uint32_t length)
 {
     if (_net->getState() == CASNet::kNotConnected)
         _resultCode = -1;
-    _net->send(SNetMsg(bytes, static_cast<int32_t>(length)));
+    _net->send(bytes, static_cast<int32_t>(length));
     return _resultCode;
 }
 

@@ -279,10 +279,10 @@ int CNetManager::dispatchLimit(size_t queued) const
     return fifth > 4 ? fifth : 5;
 }
 
-bool CNetManager::popReceived(SNetMsg& message)
+bool CNetManager::popReceived()
 {
     std::lock_guard lock(_connectLock);
-    return _socket && _socket->GetNet().popReceived(message);
+    return _socket && _socket->GetNet().popReceived(_received);
 }
 
 // Any run of unbreakable messages plus at most one other, within the limit; skippable messages
@@ -291,22 +291,21 @@ void CNetManager::dispatchReceived(size_t queued)
 {
     const bool backlog = static_cast<long long>(queued) > _skipNum;
     const int limit = dispatchLimit(queued);
-    SNetMsg message;
-    for (int handled = 0; handled < limit && popReceived(message);) {
-        const uint16_t protocol = message.protocol();
+    for (int handled = 0; handled < limit && popReceived();) {
+        const uint16_t protocol = _received.protocol();
         if (backlog && _skipIds.count(protocol))
             continue;
         ++handled;
-        dispatchOne(message);
+        dispatchOne();
         if (!_unbreakIds.count(protocol))
             return;
     }
 }
 
-void CNetManager::dispatchOne(const SNetMsg& message)
+void CNetManager::dispatchOne()
 {
     MsgDecoder* decoder = MsgDecoder::create();
-    decoder->Decode(message.bytes.get(), static_cast<size_t>(message.length));
+    decoder->Decode(_received.bytes.get(), static_cast<size_t>(_received.length));
     const int protocol = decoder->GetProtocal();
     processLog(protocol, "Recv");
     if (invoke(protocol, decoder))

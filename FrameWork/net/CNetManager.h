@@ -4,6 +4,7 @@
 
 #include "FrameWork/net/CCallBack.h"
 #include "FrameWork/net/NetMsgCache.h"
+#include "FrameWork/net/SNetMsg.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,8 +16,6 @@
 
 class CGameSocket;
 class MsgCoder;
-class MsgDecoder;
-struct SNetMsg;
 
 // Main thread only, except the background attempt, which shares connectLock with every use of
 // the connection; script handlers are always called on the main thread, never under the lock.
@@ -98,8 +97,8 @@ private:
     uint8_t nextSequence() const { return static_cast<uint8_t>(_sequence >= 255 ? 1 : _sequence + 1); }
     int dispatchLimit(size_t queued) const;
     void dispatchReceived(size_t queued);
-    bool popReceived(SNetMsg& message);
-    void dispatchOne(const SNetMsg& message);
+    bool popReceived();
+    void dispatchOne();
     static void onSocketDisconnected(int resultCode);
 
     int _sequence = 0;
@@ -118,6 +117,8 @@ private:
     NetMsgCache _cache;
     std::set<uint16_t> _skipIds;
     std::set<uint16_t> _unbreakIds;
+    // The message being dispatched; its buffer trades places with the receive queue's.
+    SNetMsg _received;
     int _stepNum = 5;
     int _skipNum = 15;
 };

@@ -24,3 +24,11 @@ void CStreamBuff::AssignBytes(const void* bytes, size_t size)
 {
     _bytes.assign(static_cast<const char*>(bytes), size);
 }
+
+void CStreamBuff::Clear(size_t keptCapacity)
+{
+    if (_bytes.capacity() > keptCapacity)
+        std::string().swap(_bytes);
+    else
+        _bytes.clear();
+}

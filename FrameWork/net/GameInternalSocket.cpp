@@ -60,12 +60,12 @@ void GameInternalSocket::OnRead()
 
 void GameInternalSocket::takeMessage()
 {
-    SNetMsg message(_expectedSize);
-    message.bytes[0] = static_cast<char>(_lengthBytes[0]);
-    message.bytes[1] = static_cast<char>(_lengthBytes[1]);
-    GetInput().Read(message.bytes.get() + 2, size_t(_expectedSize) - 2);
+    char* bytes = _message.resize(_expectedSize);
+    bytes[0] = static_cast<char>(_lengthBytes[0]);
+    bytes[1] = static_cast<char>(_lengthBytes[1]);
+    GetInput().Read(bytes + 2, size_t(_expectedSize) - 2);
     if (_owner)
-        _owner->onMessage(std::move(message));
+        _owner->onMessage(_message);
     else
         Handler()->LogError(this, "reciveProc", 0, "only recive msg", fwsockets::LogLevel::Error);
 }

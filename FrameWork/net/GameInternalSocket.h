@@ -1,6 +1,7 @@
 #pragma once
 // The game connection's TCP socket: cuts the byte stream into messages by their 2-byte length.
 
+#include "FrameWork/net/SNetMsg.h"
 #include "sockets/TcpSocket.h"
 
 #include <cstdint>
@@ -33,4 +34,6 @@ private:
     bool _waitingForRest = false;
     uint16_t _expectedSize = 0;
     unsigned char _lengthBytes[2] = {};
+    // The message being taken; its buffer trades places with a spare one of the receive queue.
+    SNetMsg _message;
 };

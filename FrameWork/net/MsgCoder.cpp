@@ -3,10 +3,8 @@
 #include "FrameWork/net/CStreamBuff.h"
 #include "FrameWork/net/CodecError.h"
 #include "FrameWork/net/CompressBuff.h"
-#include "FrameWork/net/NetByteOrder.h"
 #include "engine/base/Log.h"
 
-#include <cstring>
 
 using namespace msgwire;
 
@@ -32,43 +30,6 @@ void MsgCoder::Reset()
     _head.Reset();
     _bodyLength = 0;
     _refused = false;
-}
-
-void MsgCoder::PushInt(int64_t value)
-{
-    const uint64_t v = static_cast<uint64_t>(value);
-    if (value == 0)
-        beginValue(kTagZero, 0);
-    else if (value >= (int64_t{1} << 32))
-        pushNumber(kTagInt48, v, 6); // the top 16 bits have no room on the wire
-    else if (value < 0 || value <= 0xFF)
-        pushNumber(kTagInt8, v, 1); // a negative value goes as its lowest byte
-    else if (value <= 0xFFFF)
-        pushNumber(kTagInt16, v, 2);
-    else if (value <= 0xFFFFFF)
-        pushNumber(kTagInt24, v, 3);
-    else
-        pushNumber(kTagInt32, v, 4);
-}
-
-void MsgCoder::PushString(const std::string& text)
-{
-    if (_refused)
-        return;
-    const size_t size = text.size();
-    if (size > kMaxStringSize) {
-        refuse(codecText("MsgCoder Err10--MsgCoder::PushString,string of %zu bytes over 65535", size));
-        return;
-    }
-    if (size == 0) {
-        beginValue(kTagEmptyString, 0);
-        return;
-    }
-    const int width = size <= 0xFF ? 1 : 2;
-    if (!beginValue(width == 1 ? kTagString8 : kTagString16, width + size))
-        return;
-    writeNumber(size, width);
-    writeBytes(text.data(), size);
 }
 
 void MsgCoder::PushStream(CStreamBuff* stream)
@@ -131,45 +92,13 @@ const char* MsgCoder::ToBinary(uint16_t protocol, uint8_t sequence, uint32_t& le
     _head.finish();
     const size_t tagBytes = static_cast<size_t>(_head.GetDataSize());
     const size_t total = kHeaderSize + tagBytes + _bodyLength;
-    auto* out = reinterpret_cast<unsigned char*>(_output.data());
+    unsigned char* out = body() - tagBytes - kHeaderSize;
     storeBigEndian(out, total, 2);
     out[2] = sequence;
     storeBigEndian(out + 3, protocol, 2);
     std::memcpy(out + kHeaderSize, _head.FinishedBytes(), tagBytes);
-    std::memcpy(out + kHeaderSize + tagBytes, _body.data(), _bodyLength);
     length = static_cast<uint32_t>(total);
-    return _output.data();
-}
-
-bool MsgCoder::beginValue(uint8_t tag, size_t valueBytes)
-{
-    if (_refused)
-        return false;
-    if (_head.IsFinished())
-        return refuseLatePush();
-    _head.Push(tag);
-    const size_t size = kHeaderSize + static_cast<size_t>(_head.GetFinishedSize()) + _bodyLength + valueBytes;
-    if (size > kMaxMessageSize)
-        return refuseTooLong(size);
-    return true;
-}
-
-void MsgCoder::pushNumber(uint8_t tag, uint64_t value, int width)
-{
-    if (beginValue(tag, static_cast<size_t>(width)))
-        writeNumber(value, width);
-}
-
-void MsgCoder::writeNumber(uint64_t value, int width)
-{
-    storeBigEndian(_body.data() + _bodyLength, value, width);
-    _bodyLength += static_cast<size_t>(width);
-}
-
-void MsgCoder::writeBytes(const void* bytes, size_t size)
-{
-    std::memcpy(_body.data() + _bodyLength, bytes, size);
-    _bodyLength += size;
+    return reinterpret_cast<const char*>(out);
 }
 
 void MsgCoder::refuse(const std::string& text)
@@ -188,4 +117,9 @@ bool MsgCoder::refuseTooLong(size_t size)
 {
     refuse(codecText("MsgCoder Err13--message of %zu bytes over 65535", size));
     return false;
+}
+
+void MsgCoder::refuseLongString(size_t size)
+{
+    refuse(codecText("MsgCoder Err10--MsgCoder::PushString,string of %zu bytes over 65535", size));
 }

@@ -10,7 +10,7 @@ public:
     MsgHeadWriter() = default;
 
     // Ignored (with a log line) once the run is finished; only the low 4 bits count.
-    void Push(uint8_t tag)
+    [[gnu::always_inline]] void Push(uint8_t tag)
     {
         if (_finished) {
             refusePush(tag);

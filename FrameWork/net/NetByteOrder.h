@@ -16,7 +16,7 @@ constexpr uint64_t ntohl64(uint64_t value) { return hl64ton(value); }
 namespace msgwire {
 
 // The low `width` bytes of value, most significant first (width 1 to 8).
-inline void storeBigEndian(unsigned char* out, uint64_t value, int width)
+[[gnu::always_inline]] inline void storeBigEndian(unsigned char* out, uint64_t value, int width)
 {
     for (int i = width - 1; i >= 0; --i) {
         out[i] = static_cast<unsigned char>(value);

@@ -93,23 +93,43 @@ void BM_MsgpackEncode(benchmark::State& state)
 }
 BENCHMARK(BM_MsgpackEncode);
 
+void popAll(MsgDecoder& decoder, const std::vector<bool>& kinds)
+{
+    for (bool isString : kinds) {
+        if (isString)
+            benchmark::DoNotOptimize(decoder.PopString());
+        else
+            benchmark::DoNotOptimize(decoder.PopInt());
+    }
+}
+
+// One decoder for message after message, as the pump keeps them.
 void BM_MsgDecoderDecode(benchmark::State& state)
 {
     const std::string message = encodedMessage();
     const std::vector<bool> kinds = valueKinds();
+    engine::RefPtr<MsgDecoder> decoder(new MsgDecoder());
+    decoder->release();
     for (auto _ : state) {
-        auto* decoder = new MsgDecoder(); // one per received message, as the pump makes them
         decoder->Decode(message);
-        for (bool isString : kinds) {
-            if (isString)
-                benchmark::DoNotOptimize(decoder->PopString());
-            else
-                benchmark::DoNotOptimize(decoder->PopInt());
-        }
-        decoder->release();
+        popAll(*decoder, kinds);
     }
 }
 BENCHMARK(BM_MsgDecoderDecode);
+
+// A new decoder per message, as scripts that make their own have it.
+void BM_MsgDecoderDecodeFresh(benchmark::State& state)
+{
+    const std::string message = encodedMessage();
+    const std::vector<bool> kinds = valueKinds();
+    for (auto _ : state) {
+        auto* decoder = new MsgDecoder();
+        decoder->Decode(message);
+        popAll(*decoder, kinds);
+        decoder->release();
+    }
+}
+BENCHMARK(BM_MsgDecoderDecodeFresh);
 
 void BM_MsgpackDecode(benchmark::State& state)
 {

@@ -1,10 +1,13 @@
 // Messages per second through the whole per-frame pump on loopback: the socket read, framing,
 // queues, decoding and the script message handler, against a raw read of the same bytes. A game
-// frame has 33 ms (1/30 s): BM_PumpFrame's time is what one frame's pump takes of it.
+// frame has 33 ms (1/30 s): BM_PumpFrame's time is what one frame's pump takes of it, and
+// allocs_per_frame its heap allocations (none in the steady state). Without traffic the pump's
+// frame is its 1 ms poll, against a bare poll of the same socket with the same time-out.
 
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/net/CNetManager.h"
 #include "FrameWork/net/MsgCoder.h"
+#include "bench/support/AllocationCounter.h"
 #include "bindings/ScriptModules.h"
 #include "engine/base/Ref.h"
 #include "engine/script/LuaEngine.h"
@@ -18,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +143,11 @@ private:
     }
 };
 
+void reportAllocations(benchmark::State& state, uint64_t allocations)
+{
+    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<int64_t>(state.iterations(), 1));
+}
+
 // Each frame the server sends `limit` messages and the pump dispatches `limit`, with a standing
 // backlog that keeps the limit where stepNum puts it (5 is the default).
 void BM_PumpFrame(benchmark::State& state)
@@ -153,14 +162,58 @@ void BM_PumpFrame(benchmark::State& state)
     const int backlog = limit == 5 ? 0 : limit * 4; // a fifth of backlog + limit is the limit
     pump.server.send(batch(backlog));
     const std::string perFrame = batch(limit);
+    // Warm: the queues, decoders and the script VM have met a frame like these before counting.
+    for (int i = 0; i < 10; ++i) {
+        pump.server.send(perFrame);
+        pump.frame();
+    }
+    const uint64_t before = alloccount::allocations();
     for (auto _ : state) {
         pump.server.send(perFrame);
         pump.frame();
     }
+    reportAllocations(state, alloccount::allocations() - before);
     state.SetItemsProcessed(state.iterations() * limit);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(perFrame.size()));
 }
 BENCHMARK(BM_PumpFrame)->Arg(5)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// A connected pump with nothing arriving: the frame is the 1 ms poll.
+void BM_PumpIdleFrame(benchmark::State& state)
+{
+    ConnectedPump pump;
+    if (!pump.connected) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    pump.frame();
+    const uint64_t before = alloccount::allocations();
+    for (auto _ : state)
+        pump.frame();
+    reportAllocations(state, alloccount::allocations() - before);
+}
+BENCHMARK(BM_PumpIdleFrame)->Unit(benchmark::kMicrosecond);
+
+// Its reference: a bare poll of a connected socket with nothing to read, with the same 1 ms wait.
+void BM_RawIdlePoll(benchmark::State& state)
+{
+    LoopbackServer server;
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !server.accept()) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    for (auto _ : state) {
+        pollfd p{client, POLLIN, 0};
+        benchmark::DoNotOptimize(::poll(&p, 1, 1));
+    }
+    ::close(client);
+}
+BENCHMARK(BM_RawIdlePoll)->Unit(benchmark::kMicrosecond);
 
 // The reference: the same bytes over loopback, read raw with no framing or dispatch.
 void BM_RawLoopbackRead(benchmark::State& state)

@@ -1,5 +1,6 @@
-// Reading 1,000 files of 1 KiB to 1 MiB through the file layer: out of the packs (the game's path)
-// against the same bytes from loose files, from one thread and from two at once.
+// Reading 1,000 files of 1 KiB to 1 MiB through the file layer out of the packs (the game's path),
+// against the fastest plain way to get the same bytes into the same kind of buffer: open the loose
+// copy, size the buffer from fstat and read() it whole. From one thread and from two at once.
 
 #include "GameRes/AssetsFileMgr.h"
 #include "GameRes/AssetsPackSetWriter.h"
@@ -14,6 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -77,16 +81,16 @@ private:
 
 // Each thread reads its share of the files per iteration: a run of neighbours, so two threads
 // meet in both packs.
-void readShare(benchmark::State& state, const std::vector<std::string>& names)
+template <typename Read>
+void readShare(benchmark::State& state, const std::vector<std::string>& names, Read&& read)
 {
-    auto& files = engine::FileUtils::getInstance();
     const size_t threads = size_t(state.threads());
     const size_t begin = names.size() * size_t(state.thread_index()) / threads;
     const size_t end = names.size() * size_t(state.thread_index() + 1) / threads;
     int64_t bytes = 0;
     for (auto _ : state) {
         for (size_t i = begin; i < end; ++i) {
-            const engine::Data data = files.getDataFromFile(names[i]);
+            const engine::Data data = read(names[i]);
             benchmark::DoNotOptimize(data.data());
             bytes += int64_t(data.size());
         }
@@ -94,14 +98,45 @@ void readShare(benchmark::State& state, const std::vector<std::string>& names)
     state.SetBytesProcessed(bytes);
 }
 
-void BM_ReadPackedFiles(benchmark::State& state) { readShare(state, BenchAssets::get().packedNames()); }
-void BM_ReadLooseFiles(benchmark::State& state) { readShare(state, BenchAssets::get().loosePaths()); }
+// The reference: one presized read() of the loose file.
+engine::Data readPresized(const std::string& path)
+{
+    engine::Data data;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return data;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        data.resize(size_t(status.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        data.resize(done);
+    }
+    ::close(fd);
+    return data;
+}
+
+void BM_ReadPackedFiles(benchmark::State& state)
+{
+    auto& files = engine::FileUtils::getInstance();
+    readShare(state, BenchAssets::get().packedNames(), [&files](const std::string& name) { return files.getDataFromFile(name); });
+}
+
+void BM_ReadLooseFilesPresized(benchmark::State& state)
+{
+    readShare(state, BenchAssets::get().loosePaths(), readPresized);
+}
 
 } // namespace
 
 BENCHMARK(BM_ReadPackedFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadLooseFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadLooseFilesPresized)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPackedFiles)->Threads(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadLooseFiles)->Threads(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadLooseFilesPresized)->Threads(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -98,7 +98,8 @@ void BM_TaggedFile_WriteAndRead1MiB(benchmark::State& state)
     std::filesystem::remove(path);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRecords * 128);
 }
-BENCHMARK(BM_TaggedFile_WriteAndRead1MiB)->Unit(benchmark::kMicrosecond);
+// File writes and reads wait in the kernel: throughput is measured on wall time, as for the reference.
+BENCHMARK(BM_TaggedFile_WriteAndRead1MiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The reference: the same number of bytes written with one call and read back with one call.
 void BM_RawFile_WriteAndRead1MiB(benchmark::State& state)
@@ -116,7 +117,7 @@ void BM_RawFile_WriteAndRead1MiB(benchmark::State& state)
     std::filesystem::remove(path);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_RawFile_WriteAndRead1MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawFile_WriteAndRead1MiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

@@ -86,6 +86,10 @@ void AutoreleasePool::clear()
     releasing.swap(_objects);
     for (Ref* object : releasing)
         object->release();
+    // The drained storage serves the next frame, so a steady frame allocates nothing here.
+    releasing.clear();
+    if (_objects.empty())
+        _objects.swap(releasing);
     _clearing = false;
 }
 

@@ -124,6 +124,23 @@ TEST_F(AssetsFileMgrTest, ReadsByKeyHashOrRecord)
     EXPECT_EQ(untouched.key, "k");
 }
 
+TEST_F(AssetsFileMgrTest, ReadsIntoTheCallersBufferGiveTheSameBytesAndTheSameRefusals)
+{
+    writeStorage();
+    ASSERT_TRUE(mgr().init(folder));
+    std::vector<unsigned char> data(3, 'x');
+    ASSERT_TRUE(mgr().readFileInto("#data/a.bin", data));
+    EXPECT_EQ(std::string(data.begin(), data.end()), pattern(100, 1));
+    ASSERT_TRUE(mgr().readFileInto("#data/b.txt", data));
+    EXPECT_EQ(std::string(data.begin(), data.end()), "hello") << "the buffer is resized to the file";
+
+    engine::LogCapture log;
+    EXPECT_FALSE(mgr().readFileInto("#map/2/pic.png", data));
+    EXPECT_TRUE(log.contains("<CAssetsFileMgr ERROR readFileData> assetsFilePrt is nullptr"));
+    EXPECT_FALSE(mgr().readFileInto("#data/unknown.bin", data));
+    EXPECT_TRUE(log.contains("<CAssetsFileMgr ERROR>getAssetsFile assets_file_tag is 0"));
+}
+
 TEST_F(AssetsFileMgrTest, EachStartStepThatFailsLeavesTheManagerUninitialised)
 {
     struct Case {

@@ -84,6 +84,31 @@ TEST_F(AssetsFileTest, FileInThreeSectionsReadsBackWhole)
     EXPECT_EQ(text[200], 0);
 }
 
+TEST_F(AssetsFileTest, ChainedFileReadsStraightIntoTheCallersBuffer)
+{
+    const std::string content = pattern(200, 5);
+    openThreeSections(content);
+    std::vector<unsigned char> buffer;
+    uint32_t asked = 0;
+    const auto intoBuffer = [&](uint32_t totalSize) {
+        asked = totalSize;
+        buffer.assign(totalSize, 0xEE);
+        return buffer.data();
+    };
+    ASSERT_TRUE(pack.readInto(info(0), intoBuffer));
+    EXPECT_EQ(asked, 200u) << "asked for the whole file once";
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), content);
+    ASSERT_TRUE(pack.readInto(info(otherAt, kOther), intoBuffer));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), pattern(20, 99));
+
+    engine::LogCapture log;
+    EXPECT_FALSE(pack.readInto(info(0), [](uint32_t) { return nullptr; })) << "no buffer, no read";
+    EXPECT_TRUE(log.contains("<CAssetsFile>read failed:#data/chained.bin"));
+    FILE_INFO elsewhere = info(0);
+    elsewhere.tag = 2;
+    EXPECT_FALSE(pack.readInto(elsewhere, intoBuffer));
+}
+
 TEST_F(AssetsFileTest, BrokenLinkStopsTheChainButKeepsTheTotalSize)
 {
     const std::string content = pattern(200, 2);

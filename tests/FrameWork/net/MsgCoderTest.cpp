@@ -210,6 +210,17 @@ TEST_F(MsgCoderTest, LongestMessageIsAcceptedOneByteMoreIsNot)
     EXPECT_TRUE(coder->IsRefused());
 }
 
+TEST_F(MsgCoderTest, ANumberEndingTheLongestMessageKeepsItsBytes)
+{
+    // 5 header + 2 tag bytes + 2 length bytes + 65522 string bytes + 4 integer bytes = 65535
+    coder->PushString(std::string(65522, 'x'));
+    coder->PushInt(0x01020304);
+    const std::string bytes = encoded();
+    ASSERT_EQ(bytes.size(), 65535u);
+    EXPECT_EQ(toHex(bytes.substr(5, 2)), "74 FF");
+    EXPECT_EQ(toHex(bytes.substr(bytes.size() - 5)), "78 01 02 03 04");
+}
+
 TEST(MsgHeadWriter, PacksTwoTagsPerByteAndFinishesOnce)
 {
     MsgHeadWriter head;
