@@ -24,7 +24,7 @@ bool CFullScreenClickMask::init()
     setAnchorPoint(Vec2(0, 0));
     clickHandler = 0;
     const Size window = Director::getInstance()->getWinSize();
-    background = LayerColor::create(Color4B(0, 0, 0, 255), window.width, window.height);
+    background = LayerColor::create(Color4B{0, 0, 0, 255}, window.width, window.height);
     if (!background)
         return false;
     background->setAnchorPoint(Vec2(0, 0));

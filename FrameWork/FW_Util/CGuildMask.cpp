@@ -36,7 +36,7 @@ bool CGuildMask::init()
         holeLayer->removeFromParent();
         holeLayer->release();
     }
-    holeLayer = LayerColor::create(Color4B(0, 0, 0, 128), 1, 1);
+    holeLayer = LayerColor::create(Color4B{0, 0, 0, 128}, 1, 1);
     if (!holeLayer)
         return false;
     addChild(holeLayer);

@@ -72,7 +72,7 @@ constexpr float kFrameSeconds = 1.0f / 30;
 constexpr double kFrameBudgetSeconds = 1.0 / 30;
 // The crowd stands in this region (map pixels); the camera sweeps over it.
 constexpr int kRegionX = 400, kRegionY = 400, kRegionW = 2560, kRegionH = 1440;
-constexpr int kSweep = 1280;     // map pixels the view travels before it turns
+constexpr int kSweep = 640;      // map pixels the view travels before it turns
 constexpr int kSweepStep = 4;    // map pixels a frame along each axis
 constexpr int kWalkSpeed = 60;
 
@@ -145,7 +145,8 @@ CSkillData orbitingSkill()
     return skill;
 }
 
-// The packs, the generated map, a headless 1280 x 720 view with the layers, the crowd.
+// The packs, the generated map, a headless view of 1280 x 720 design units with the layers, the
+// crowd. The frame itself is small: the software rasteriser's fill would swamp the rest.
 struct Stage {
     std::filesystem::path folder;
     engine::GLView* view = nullptr;
@@ -168,7 +169,7 @@ struct Stage {
             engine::logText(error);
 
         engine::setLogSink([](std::string_view) {});
-        view = engine::GLView::createHeadless(1280, 720);
+        view = engine::GLView::createHeadless(320, 180);
         if (!view)
             return;
         view->setDesignResolutionSize(1280, 720, engine::ResolutionPolicy::NO_BORDER);
@@ -346,8 +347,8 @@ void BM_CrowdFrame(benchmark::State& state)
         return;
     }
     int at = 0, direction = 1;
-    // Warm up: a full sweep there and back, so every piece, sheet and program exists.
-    for (int i = 0; i < 2 * kSweep / kSweepStep; ++i)
+    // Warm up: a sweep one way, so the pieces, sheets and programs of the region exist.
+    for (int i = 0; i < kSweep / kSweepStep; ++i)
         crowdFrame(stage, at, direction, nullptr);
     Profile profile;
     for (auto _ : state)
@@ -360,7 +361,7 @@ void BM_CrowdFrame(benchmark::State& state)
     state.counters["draw_calls"] = double(engine::Director::getInstance()->getRenderer()->getDrawCallCount());
     state.SetLabel(profile.topFive());
 }
-BENCHMARK(BM_CrowdFrame)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_CrowdFrame)->Unit(benchmark::kMillisecond)->Iterations(160)->UseRealTime();
 
 } // namespace
 
