@@ -7,8 +7,7 @@
 #include "FrameWork/net/SNetMsg.h"
 #include "engine/base/Log.h"
 #include "engine/script/LuaEngine.h"
-
-#include <lua.hpp>
+#include "engine/script/ScriptCall.h"
 
 #include <system_error>
 
@@ -19,20 +18,6 @@ CNetManager* g_netManager = nullptr;
 std::string g_asyncHost;
 int g_asyncPort = 0;
 
-// Calls a script handler with the values push() leaves on the stack, keeping the stack as it was
-// (the pump may itself be running inside a script call).
-template <typename Push>
-void callScript(int handler, int numArgs, Push&& push)
-{
-    if (handler <= 0)
-        return;
-    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-    lua_State* L = stack->getLuaState();
-    const int top = lua_gettop(L);
-    push(*stack);
-    stack->executeFunctionByHandler(handler, numArgs);
-    lua_settop(L, top);
-}
 
 } // namespace
 
@@ -180,7 +165,7 @@ void CNetManager::SetAsyncConnLuaCallback(int handler)
 
 void CNetManager::onAsynConnect(int result)
 {
-    callScript(_asyncConnectHandler, 1, [result](engine::LuaStack& stack) { stack.pushInt(result); });
+    engine::callScriptWith(_asyncConnectHandler, 1, [result](engine::LuaStack& stack) { stack.pushInt(result); });
 }
 
 void CNetManager::DisConnet()
@@ -310,12 +295,13 @@ void CNetManager::dispatchOne()
     processLog(protocol, "Recv");
     if (invoke(protocol, decoder))
         decoder->Reset();
-    callScript(_msgHandler, 1, [decoder](engine::LuaStack& stack) { stack.pushObject(decoder, "MsgDecoder"); });
+    engine::callScriptWith(_msgHandler, 1,
+                           [decoder](engine::LuaStack& stack) { stack.pushObject(decoder, "MsgDecoder"); });
 }
 
 void CNetManager::notifyDisConnect()
 {
-    callScript(_disconnectHandler, 0, [](engine::LuaStack&) {});
+    engine::callScriptWith(_disconnectHandler, 0, [](engine::LuaStack&) {});
 }
 
 void CNetManager::processLog(int id, const std::string& text)
