@@ -7,6 +7,7 @@
 //   frame, the work the controls do, without the compositions.
 
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/BenchStage.h"
 
 #include "FrameWork/FW_Effect/CAdvEffMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
@@ -26,8 +27,6 @@
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "platform/android/MyUtils.h"
-#include "tests/engine/resources/ResourceFixtures.h"
-#include "tools/effectgen/EffectSheet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,18 +61,7 @@ struct Storage {
         const std::string assets = (folder / "assets").string() + "/";
         std::filesystem::create_directories(assets);
         CAssetsPackSetWriter writer(assets);
-        const effectgen::Sheet sheet = effectgen::drawSheet(
-            effectgen::effectName(kArt, 2), 8, 32, 32,
-            [](int frame, int x, int y) {
-                return effectgen::Rgba{uint8_t(x * 8), uint8_t(y * 8), uint8_t(frame * 30), 255};
-            });
-        resfixtures::PngLayout layout;
-        layout.width = sheet.width();
-        layout.height = sheet.height();
-        layout.rows = sheet.pixels;
-        const std::string plist = effectgen::sheetPlist(sheet), png = resfixtures::encodePNG(layout);
-        writer.addFile(1, "#effect/" + sheet.name + ".plist", plist.data(), uint32_t(plist.size()));
-        writer.addFile(1, "#effect/" + sheet.name + ".png", png.data(), uint32_t(png.size()));
+        benchstage::packEffectSheet(writer, kArt);
         writer.finish({});
 
         engine::setLogSink([](std::string_view) {});

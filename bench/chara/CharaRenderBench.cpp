@@ -11,6 +11,7 @@
 // sprites per figure, moved and given their next frame by hand every frame.
 
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/BenchStage.h"
 
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CTouchLayer.h"
@@ -39,8 +40,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <vector>
 
@@ -55,12 +54,6 @@ constexpr int kWalkSpeed = 40;
 
 using SteadyClock = std::chrono::steady_clock;
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The storage folder with the running player's packed sheets, a headless view and the layers.
 struct Storage {
     std::filesystem::path folder;
@@ -70,19 +63,10 @@ struct Storage {
     Storage()
     {
         folder = std::filesystem::temp_directory_path() / ("gc-bench-chara-" + std::to_string(std::random_device()()));
-        const std::filesystem::path art = folder / "art";
         const std::string assets = (folder / "assets").string() + "/";
-        std::filesystem::create_directories(art);
         std::filesystem::create_directories(assets);
         CAssetsPackSetWriter writer(assets);
-        std::string error;
-        for (const chargen::PartSheet& sheet : chargen::demoSheets({"wrun"})) {
-            chargen::writeSheet(art, sheet, error);
-            for (const char* extension : {".plist", ".png"}) {
-                const std::string bytes = readFile(art / (sheet.name() + extension));
-                writer.addFile(1, "#chara/" + sheet.name() + extension, bytes.data(), uint32_t(bytes.size()));
-            }
-        }
+        benchstage::packCharaSheets(writer, folder / "art", {"wrun"});
         writer.finish({});
 
         engine::setLogSink([](std::string_view) {});

@@ -5,6 +5,7 @@
 //   its pool, against the same starts and ends done with fresh effect objects.
 
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/BenchStage.h"
 
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffect.h"
@@ -23,8 +24,6 @@
 #include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "platform/android/MyUtils.h"
-#include "tests/engine/resources/ResourceFixtures.h"
-#include "tools/effectgen/EffectSheet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,15 +42,6 @@ constexpr double kFrameBudgetSeconds = 1.0 / 30;
 
 using SteadyClock = std::chrono::steady_clock;
 
-std::string pngOf(const effectgen::Sheet& sheet)
-{
-    resfixtures::PngLayout layout;
-    layout.width = sheet.width();
-    layout.height = sheet.height();
-    layout.rows = sheet.pixels;
-    return resfixtures::encodePNG(layout);
-}
-
 // The storage folder with one packed effect sheet, a headless GL context and the layers.
 struct Storage {
     std::filesystem::path folder;
@@ -64,14 +54,7 @@ struct Storage {
         const std::string assets = (folder / "assets").string() + "/";
         std::filesystem::create_directories(assets);
         CAssetsPackSetWriter writer(assets);
-        const effectgen::Sheet sheet = effectgen::drawSheet(effectgen::effectName(kEffectId, 2), 8, 32, 32,
-                                                            [](int frame, int x, int y) {
-                                                                return effectgen::Rgba{uint8_t(x * 8), uint8_t(y * 8),
-                                                                                       uint8_t(frame * 30), 255};
-                                                            });
-        const std::string plist = effectgen::sheetPlist(sheet), png = pngOf(sheet);
-        writer.addFile(1, "#effect/" + sheet.name + ".plist", plist.data(), uint32_t(plist.size()));
-        writer.addFile(1, "#effect/" + sheet.name + ".png", png.data(), uint32_t(png.size()));
+        benchstage::packEffectSheet(writer, kEffectId);
         writer.finish({});
 
         engine::setLogSink([](std::string_view) {});

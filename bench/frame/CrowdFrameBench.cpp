@@ -10,6 +10,7 @@
 // costs of the native frame, in milliseconds per frame.
 
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/BenchStage.h"
 
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
@@ -36,22 +37,16 @@
 #include "engine/scene/Scene.h"
 #include "engine/script/LuaEngine.h"
 #include "platform/android/MyUtils.h"
-#include "tests/engine/resources/ResourceFixtures.h"
 #include "tools/chargen/CharaArt.h"
-#include "tools/effectgen/EffectSheet.h"
 #include "tools/mapgen/MapGen.h"
 
 #include <benchmark/benchmark.h>
-
-#include <lua.hpp>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -83,39 +78,6 @@ double since(SteadyClock::time_point start)
     return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void packCharaArt(CAssetsPackSetWriter& writer, const std::filesystem::path& art)
-{
-    std::filesystem::create_directories(art);
-    std::string error;
-    for (const chargen::PartSheet& sheet : chargen::demoSheets({"wrun", "wstand"})) {
-        chargen::writeSheet(art, sheet, error);
-        for (const char* extension : {".plist", ".png"}) {
-            const std::string bytes = readFile(art / (sheet.name() + extension));
-            writer.addFile(1, "#chara/" + sheet.name() + extension, bytes.data(), uint32_t(bytes.size()));
-        }
-    }
-}
-
-void packEffectArt(CAssetsPackSetWriter& writer)
-{
-    const effectgen::Sheet sheet = effectgen::drawSheet(
-        effectgen::effectName(kEffectId, 2), 8, 32, 32,
-        [](int frame, int x, int y) { return effectgen::Rgba{uint8_t(x * 8), uint8_t(y * 8), uint8_t(frame * 30), 200}; });
-    resfixtures::PngLayout layout;
-    layout.width = sheet.width();
-    layout.height = sheet.height();
-    layout.rows = sheet.pixels;
-    const std::string plist = effectgen::sheetPlist(sheet), png = resfixtures::encodePNG(layout);
-    writer.addFile(1, "#effect/" + sheet.name + ".plist", plist.data(), uint32_t(plist.size()));
-    writer.addFile(1, "#effect/" + sheet.name + ".png", png.data(), uint32_t(png.size()));
-}
-
 mapgen::MapDescription crowdMap()
 {
     mapgen::MapDescription map;
@@ -125,24 +87,6 @@ mapgen::MapDescription crowdMap()
     map.water = {{130, 10, 20, 20}};
     map.roads = {{0, 0}, {5120, 5120}};
     return map;
-}
-
-// One area that never ends: it circles its caster and reports whoever it touches.
-CSkillData orbitingSkill()
-{
-    CSkillData skill;
-    skill.id = kSkillId;
-    skill.holdTimeAct = 1000000000;
-    ATTACK_RADIO_INFO area;
-    area.duration = 1.0e6f;
-    area.hitCount = 1;
-    area.radius = 100;
-    area.originType = 1;
-    area.moveMode = 4;
-    area.moveSpeed = 150;
-    area.moveAngle = 540;
-    skill.steps.push_back(area);
-    return skill;
 }
 
 // The packs, the generated map, a headless view of 1280 x 720 design units with the layers, the
@@ -160,8 +104,8 @@ struct Stage {
         std::filesystem::create_directories(assets);
         {
             CAssetsPackSetWriter writer(assets);
-            packCharaArt(writer, folder / "art");
-            packEffectArt(writer);
+            benchstage::packCharaSheets(writer, folder / "art", {"wrun", "wstand"});
+            benchstage::packEffectSheet(writer, kEffectId, 200);
             writer.finish({});
         }
         std::string error;
@@ -238,14 +182,9 @@ struct Stage {
 
     void addSkills()
     {
-        engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-        lua_State* L = stack->getLuaState();
-        stack->executeString("g_hits = 0 function onDamage() g_hits = g_hits + 1 end");
-        lua_getglobal(L, "onDamage");
-        hook = stack->retainFunction(-1);
-        lua_pop(L, 1);
+        hook = benchstage::retainHitCounter();
         CSkillMgr* skills = CSkillMgr::getInstance();
-        skills->GetSkillDataMgr()->SetSkillData(kSkillId, new CSkillData(orbitingSkill()));
+        skills->GetSkillDataMgr()->SetSkillData(kSkillId, new CSkillData(benchstage::orbitingSkill(kSkillId, 100, 150, 540)));
         skills->RegistScriptDamageFunc(hook);
         for (int s = 0; s < kSkills; ++s) {
             const int caster = s * (kCharas / kSkills);

@@ -4,8 +4,8 @@
 
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/net/CNetManager.h"
-#include "FrameWork/net/MsgCoder.h"
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/BenchStage.h"
 #include "bindings/ScriptModules.h"
 #include "engine/base/Ref.h"
 #include "engine/director/Director.h"
@@ -36,24 +36,6 @@ void reportPerFrame(benchmark::State& state, uint64_t allocations, uint64_t fram
 
 constexpr uint16_t kProtocol = 3001;
 constexpr int kMessagesPerFrame = 5;
-
-// Movement-sized server messages: an id, two coordinates and a name.
-std::string movementMessages(int count)
-{
-    std::string bytes;
-    MsgCoder* coder = MsgCoder::GetInstance();
-    for (int i = 0; i < count; ++i) {
-        coder->Reset();
-        coder->PushInt(100000 + i);
-        coder->PushInt(1234);
-        coder->PushInt(567);
-        coder->PushString("wolf");
-        uint32_t length = 0;
-        const char* message = coder->ToBinary(kProtocol, 0, length);
-        bytes.append(message, length);
-    }
-    return bytes;
-}
 
 // The pump with a script message handler that reads every value, connected to a loopback peer.
 class PumpStage {
@@ -109,7 +91,7 @@ void BM_PumpFrameAllocations(benchmark::State& state)
         state.SkipWithError("no loopback connection");
         return;
     }
-    const std::string perFrame = movementMessages(kMessagesPerFrame);
+    const std::string perFrame = benchstage::movementMessages(kMessagesPerFrame, kProtocol);
     for (int i = 0; i < 30; ++i) { // the queues and pools reach their steady size
         pump.send(perFrame);
         pump.frame();

@@ -6,8 +6,8 @@
 
 #include "FrameWork/FW_FrameWork/CLuaErrorUtil.h"
 #include "FrameWork/net/CNetManager.h"
-#include "FrameWork/net/MsgCoder.h"
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/BenchStage.h"
 #include "bindings/ScriptModules.h"
 #include "engine/base/Ref.h"
 #include "engine/script/LuaEngine.h"
@@ -28,24 +28,6 @@
 namespace {
 
 constexpr uint16_t kProtocol = 3001;
-
-// A movement-sized server message: an id, two coordinates and a name.
-std::string batch(int messages)
-{
-    std::string bytes;
-    MsgCoder* coder = MsgCoder::GetInstance();
-    for (int i = 0; i < messages; ++i) {
-        coder->Reset();
-        coder->PushInt(100000 + i);
-        coder->PushInt(1234);
-        coder->PushInt(567);
-        coder->PushString("wolf");
-        uint32_t length = 0;
-        const char* message = coder->ToBinary(kProtocol, 0, length);
-        bytes.append(message, length);
-    }
-    return bytes;
-}
 
 // A loopback listener and the server end of the one connection made to it.
 class LoopbackServer {
@@ -160,8 +142,8 @@ void BM_PumpFrame(benchmark::State& state)
     }
     pump.net->setStepNum(limit);
     const int backlog = limit == 5 ? 0 : limit * 4; // a fifth of backlog + limit is the limit
-    pump.server.send(batch(backlog));
-    const std::string perFrame = batch(limit);
+    pump.server.send(benchstage::movementMessages(backlog, kProtocol));
+    const std::string perFrame = benchstage::movementMessages(limit, kProtocol);
     // Warm: the queues, decoders and the script VM have met a frame like these before counting.
     for (int i = 0; i < 10; ++i) {
         pump.server.send(perFrame);
@@ -229,7 +211,7 @@ void BM_RawLoopbackRead(benchmark::State& state)
         state.SkipWithError("no loopback connection");
         return;
     }
-    const std::string perFrame = batch(messages);
+    const std::string perFrame = benchstage::movementMessages(messages, kProtocol);
     std::vector<char> buffer(65536);
     for (auto _ : state) {
         server.send(perFrame);

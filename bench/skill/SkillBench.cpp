@@ -11,6 +11,7 @@
 // allocates nothing).
 
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/BenchStage.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/battle/CSkillMgr.h"
@@ -52,24 +53,6 @@ constexpr int kRecordedFrames = 30;
 
 using SteadyClock = std::chrono::steady_clock;
 
-// One area that never ends: it circles its caster and reports whoever it touches.
-CSkillData orbitingSkill()
-{
-    CSkillData skill;
-    skill.id = kSkillId;
-    skill.holdTimeAct = 1000000000;
-    ATTACK_RADIO_INFO area;
-    area.duration = 1.0e6f;
-    area.hitCount = 1;
-    area.radius = kAreaRadius;
-    area.originType = 1;
-    area.moveMode = 4;
-    area.moveSpeed = kOrbitRadius;
-    area.moveAngle = kOrbitDegreesPerSecond;
-    skill.steps.push_back(area);
-    return skill;
-}
-
 struct Placed {
     CHARA_ID id;
     int x, y;
@@ -108,15 +91,9 @@ struct Stage {
             charas.push_back(p);
         }
 
-        engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-        lua_State* L = stack->getLuaState();
-        stack->executeString("g_hits = 0 function onDamage() g_hits = g_hits + 1 end");
-        lua_getglobal(L, "onDamage");
-        hook = stack->retainFunction(-1);
-        lua_pop(L, 1);
-
+        hook = benchstage::retainHitCounter();
         CSkillMgr* skills = CSkillMgr::getInstance();
-        skills->GetSkillDataMgr()->SetSkillData(kSkillId, new CSkillData(orbitingSkill()));
+        skills->GetSkillDataMgr()->SetSkillData(kSkillId, new CSkillData(benchstage::orbitingSkill(kSkillId, kAreaRadius, kOrbitRadius, kOrbitDegreesPerSecond)));
         skills->RegistScriptDamageFunc(hook);
         // Every 50th character casts; the areas spread over the field.
         for (int s = 0; s < kSkills; ++s) {

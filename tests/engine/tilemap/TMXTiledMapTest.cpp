@@ -574,15 +574,15 @@ TEST_F(TMXTiledMapTest, MapsInSubfoldersShareTilesetsAndPicturesOneLevelUp)
 {
     testsupport::TempDir dir;
     engine::FileUtils::getInstance().setSearchPaths({dir.str()});
-    dir.write("maps/shared.tsx",
-              "<tileset name=\"shared\" tilewidth=\"8\" tileheight=\"8\"><image source=\"colors.png\" width=\"32\" "
+    dir.write("maps/common.tsx",
+              "<tileset name=\"common\" tilewidth=\"8\" tileheight=\"8\"><image source=\"colors.png\" width=\"32\" "
               "height=\"8\"/></tileset>");
     ASSERT_TRUE(tmxtest::writePNG(dir.str() + "maps/colors.png", 32, 8, [](int x, int) {
         return x < 8 ? kRed : x < 16 ? kGreen : x < 24 ? kBlue : kWhite;
     }));
     const std::string layer = tmxtest::layerElement("l", 2, 1, tmxtest::dataElement("csv", "", "3,2"));
     dir.write("maps/sewer/room.tmx",
-              tmxtest::mapDocument(2, 1, 8, 8, "<tileset firstgid=\"1\" source=\"../shared.tsx\"/>" + layer));
+              tmxtest::mapDocument(2, 1, 8, 8, "<tileset firstgid=\"1\" source=\"../common.tsx\"/>" + layer));
     dir.write("maps/cave/room.tmx",
               tmxtest::mapDocument(2, 1, 8, 8, tmxtest::tilesetElement(1, 8, 8, "../colors.png") + layer));
     for (const std::string& file : {std::string("maps/sewer/room.tmx"), std::string("maps/cave/room.tmx"),
