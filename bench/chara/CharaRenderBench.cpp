@@ -16,22 +16,16 @@
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_FrameWork/CTouchLayer.h"
 #include "FrameWork/FW_Loader/CLoadMgr.h"
-#include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/chara/CCharaResInfoMgr.h"
 #include "GameRes/AssetsPackSetWriter.h"
-#include "GameRes/AssetsUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/resources/AnimationCache.h"
-#include "engine/resources/SpriteFrameCache.h"
-#include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "platform/android/MyUtils.h"
 #include "tools/chargen/CharaArt.h"
 
 #include <benchmark/benchmark.h>
@@ -56,26 +50,19 @@ using SteadyClock = std::chrono::steady_clock;
 
 // The storage folder with the running player's packed sheets, a headless view and the layers.
 struct Storage {
-    std::filesystem::path folder;
+    benchstage::PackedStorage packs{"gc-bench-chara-", [](CAssetsPackSetWriter& writer, const std::filesystem::path& folder) {
+        benchstage::packCharaSheets(writer, folder / "art", {"wrun"});
+    }};
     engine::GLView* view = nullptr;
     engine::Scene* scene = nullptr;
 
     Storage()
     {
-        folder = std::filesystem::temp_directory_path() / ("gc-bench-chara-" + std::to_string(std::random_device()()));
-        const std::string assets = (folder / "assets").string() + "/";
-        std::filesystem::create_directories(assets);
-        CAssetsPackSetWriter writer(assets);
-        benchstage::packCharaSheets(writer, folder / "art", {"wrun"});
-        writer.finish({});
-
         engine::setLogSink([](std::string_view) {});
         // A small frame: the fill of the software rasteriser would hide the per-character cost.
         view = engine::GLView::createHeadless(320, 180);
         view->setDesignResolutionSize(960, 540, engine::ResolutionPolicy::NO_BORDER);
         engine::Director::getInstance()->setOpenGLView(view);
-        MyUtils_setSDCardPath(folder.string() + "/", true);
-        CAssetsUtils::installFileHooks();
         scene = engine::Scene::create();
         engine::Director::getInstance()->runWithScene(scene);
         CLayerManager::instance()->Init(scene);
@@ -87,18 +74,11 @@ struct Storage {
         CCharaResInfoMgr::destroyInstance();
         CLayerManager::instance()->Destroy();
         engine::Director::destroyInstance();
-        CLoadMgr::destroyInstance();
-        CSmartResMgr::destroyInstance();
-        engine::AnimationCache::destroyInstance();
-        engine::SpriteFrameCache::destroyInstance();
-        engine::TextureCache::destroyInstance();
-        CAssetsUtils::destroyInstance();
+        benchstage::releaseLoadedResources();
         engine::AutoreleasePool::getInstance().clear();
         if (view)
             view->release();
         engine::setLogSink({});
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 

@@ -9,27 +9,13 @@
 
 #include "FrameWork/FW_Effect/CSimpleEffMgr.h"
 #include "FrameWork/FW_Effect/CSimpleEffect.h"
-#include "FrameWork/FW_FrameWork/CLayerManager.h"
-#include "FrameWork/FW_Loader/CLoadMgr.h"
-#include "FrameWork/FW_Loader/CSmartResMgr.h"
-#include "GameRes/AssetsPackSetWriter.h"
-#include "GameRes/AssetsUtils.h"
 #include "engine/actions/ActionManager.h"
-#include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/director/Director.h"
-#include "engine/platform/GLView.h"
-#include "engine/resources/AnimationCache.h"
-#include "engine/resources/SpriteFrameCache.h"
-#include "engine/resources/TextureCache.h"
-#include "engine/scene/Scene.h"
-#include "platform/android/MyUtils.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
-#include <random>
 #include <vector>
 
 namespace {
@@ -43,54 +29,9 @@ constexpr double kFrameBudgetSeconds = 1.0 / 30;
 using SteadyClock = std::chrono::steady_clock;
 
 // The storage folder with one packed effect sheet, a headless GL context and the layers.
-struct Storage {
-    std::filesystem::path folder;
-    engine::GLView* view = nullptr;
-    engine::Scene* scene = nullptr;
-
-    Storage()
-    {
-        folder = std::filesystem::temp_directory_path() / ("gc-bench-effect-" + std::to_string(std::random_device()()));
-        const std::string assets = (folder / "assets").string() + "/";
-        std::filesystem::create_directories(assets);
-        CAssetsPackSetWriter writer(assets);
-        benchstage::packEffectSheet(writer, kEffectId);
-        writer.finish({});
-
-        engine::setLogSink([](std::string_view) {});
-        view = engine::GLView::createHeadless(64, 64);
-        engine::Director::getInstance()->setOpenGLView(view);
-        MyUtils_setSDCardPath(folder.string() + "/", true);
-        CAssetsUtils::installFileHooks();
-        scene = engine::Scene::create();
-        scene->retain();
-        // A running scene, so that the effects' animations run as they do on screen.
-        scene->onEnter();
-        CLayerManager::instance()->Init(scene);
-        CSimpleEffMgr::getInstance()->SetEffInfo(kEffectId, 16, 16, 12);
-    }
-
-    ~Storage()
-    {
-        CSimpleEffMgr::destroyInstance();
-        CLayerManager::instance()->Destroy();
-        scene->onExit();
-        scene->release();
-        CLoadMgr::destroyInstance();
-        CSmartResMgr::destroyInstance();
-        engine::AnimationCache::destroyInstance();
-        engine::SpriteFrameCache::destroyInstance();
-        engine::TextureCache::destroyInstance();
-        CAssetsUtils::destroyInstance();
-        engine::setLogSink({});
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-};
-
-Storage& storage()
+benchstage::EffectStage& storage()
 {
-    static Storage instance;
+    static benchstage::EffectStage instance("gc-bench-effect-", kEffectId);
     return instance;
 }
 

@@ -17,26 +17,19 @@
 #include "FrameWork/FW_GameScene/CCamera.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/FW_GameScene/CMapResLinkMgr.h"
-#include "FrameWork/FW_Loader/CLoadMgr.h"
-#include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/battle/CSkillMgr.h"
 #include "FrameWork/chara/CCharaGridMgr.h"
 #include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/chara/CCharaResInfoMgr.h"
 #include "GameRes/AssetsPackSetWriter.h"
-#include "GameRes/AssetsUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/resources/AnimationCache.h"
 #include "engine/resources/FileUtils.h"
-#include "engine/resources/SpriteFrameCache.h"
-#include "engine/resources/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/script/LuaEngine.h"
-#include "platform/android/MyUtils.h"
 #include "tools/chargen/CharaArt.h"
 #include "tools/mapgen/MapGen.h"
 
@@ -92,22 +85,17 @@ mapgen::MapDescription crowdMap()
 // The packs, the generated map, a headless view of 1280 x 720 design units with the layers, the
 // crowd. The frame itself is small: the software rasteriser's fill would swamp the rest.
 struct Stage {
-    std::filesystem::path folder;
+    benchstage::PackedStorage packs{"gc-bench-crowd-", [](CAssetsPackSetWriter& writer, const std::filesystem::path& folder) {
+        benchstage::packCharaSheets(writer, folder / "art", {"wrun", "wstand"});
+        benchstage::packEffectSheet(writer, kEffectId, 200);
+    }};
     engine::GLView* view = nullptr;
     std::vector<std::pair<int, int>> homes; // where each character turns back
     int hook = 0;
 
     Stage()
     {
-        folder = std::filesystem::temp_directory_path() / ("gc-bench-crowd-" + std::to_string(std::random_device()()));
-        const std::string assets = (folder / "assets").string() + "/";
-        std::filesystem::create_directories(assets);
-        {
-            CAssetsPackSetWriter writer(assets);
-            benchstage::packCharaSheets(writer, folder / "art", {"wrun", "wstand"});
-            benchstage::packEffectSheet(writer, kEffectId, 200);
-            writer.finish({});
-        }
+        const std::filesystem::path& folder = packs.folder();
         std::string error;
         if (!mapgen::generatePieceMap(crowdMap(), (folder / "assets").string(), error))
             engine::logText(error);
@@ -118,8 +106,6 @@ struct Stage {
             return;
         view->setDesignResolutionSize(1280, 720, engine::ResolutionPolicy::NO_BORDER);
         engine::Director::getInstance()->setOpenGLView(view);
-        MyUtils_setSDCardPath(folder.string() + "/", true);
-        CAssetsUtils::installFileHooks();
         engine::FileUtils::getInstance().setSearchPaths({folder.string() + "/"});
         engine::Scene* scene = engine::Scene::create();
         engine::Director::getInstance()->runWithScene(scene);
@@ -143,18 +129,11 @@ struct Stage {
         CCharaGridMgr::Destroy();
         engine::Director::destroyInstance();
         engine::LuaEngine::destroyInstance();
-        CLoadMgr::destroyInstance();
-        CSmartResMgr::destroyInstance();
-        engine::AnimationCache::destroyInstance();
-        engine::SpriteFrameCache::destroyInstance();
-        engine::TextureCache::destroyInstance();
-        CAssetsUtils::destroyInstance();
+        benchstage::releaseLoadedResources();
         engine::AutoreleasePool::getInstance().clear();
         if (view)
             view->release();
         engine::setLogSink({});
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     void addCrowd()

@@ -1,8 +1,21 @@
 #include "bench/support/BenchStage.h"
 
+#include "FrameWork/FW_Effect/CSimpleEffMgr.h"
+#include "FrameWork/FW_FrameWork/CLayerManager.h"
+#include "FrameWork/FW_Loader/CLoadMgr.h"
+#include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/net/MsgCoder.h"
 #include "GameRes/AssetsPackSetWriter.h"
+#include "GameRes/AssetsUtils.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/platform/GLView.h"
+#include "engine/resources/AnimationCache.h"
+#include "engine/resources/SpriteFrameCache.h"
+#include "engine/resources/TextureCache.h"
+#include "engine/scene/Scene.h"
 #include "engine/script/LuaEngine.h"
+#include "platform/android/MyUtils.h"
 #include "tests/engine/resources/ResourceFixtures.h"
 #include "tools/chargen/CharaArt.h"
 #include "tools/effectgen/EffectSheet.h"
@@ -11,8 +24,60 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace benchstage {
+
+PackedStorage::PackedStorage(const std::string& prefix, const PackFiles& pack)
+    : _folder(std::filesystem::temp_directory_path() / (prefix + std::to_string(std::random_device()())))
+{
+    const std::string assets = (_folder / "assets").string() + "/";
+    std::filesystem::create_directories(assets);
+    CAssetsPackSetWriter writer(assets);
+    pack(writer, _folder);
+    writer.finish({});
+    MyUtils_setSDCardPath(_folder.string() + "/", true);
+    CAssetsUtils::installFileHooks();
+}
+
+PackedStorage::~PackedStorage()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(_folder, ignored);
+}
+
+EffectStage::EffectStage(const std::string& prefix, int resId)
+    : _packs(prefix, [resId](CAssetsPackSetWriter& writer, const std::filesystem::path&) { packEffectSheet(writer, resId); })
+{
+    engine::setLogSink([](std::string_view) {});
+    _view = engine::GLView::createHeadless(64, 64);
+    engine::Director::getInstance()->setOpenGLView(_view);
+    _scene = engine::Scene::create();
+    _scene->retain();
+    _scene->onEnter();
+    CLayerManager::instance()->Init(_scene);
+    CSimpleEffMgr::getInstance()->SetEffInfo(resId, 16, 16, 12);
+}
+
+EffectStage::~EffectStage()
+{
+    CSimpleEffMgr::destroyInstance();
+    CLayerManager::instance()->Destroy();
+    _scene->onExit();
+    _scene->release();
+    releaseLoadedResources();
+    engine::setLogSink({});
+}
+
+void releaseLoadedResources()
+{
+    CLoadMgr::destroyInstance();
+    CSmartResMgr::destroyInstance();
+    engine::AnimationCache::destroyInstance();
+    engine::SpriteFrameCache::destroyInstance();
+    engine::TextureCache::destroyInstance();
+    CAssetsUtils::destroyInstance();
+}
 
 std::string readFile(const std::filesystem::path& path)
 {

@@ -6,12 +6,53 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CAssetsPackSetWriter;
+namespace engine {
+class GLView;
+class Scene;
+} // namespace engine
 
 namespace benchstage {
+
+// A storage folder under the system's temporary folder with packs written by `pack` (given the
+// writer and the folder), which the file layer then reads; the folder goes with the object.
+class PackedStorage {
+public:
+    using PackFiles = std::function<void(CAssetsPackSetWriter&, const std::filesystem::path& folder)>;
+    PackedStorage(const std::string& prefix, const PackFiles& pack);
+    ~PackedStorage();
+    PackedStorage(const PackedStorage&) = delete;
+    PackedStorage& operator=(const PackedStorage&) = delete;
+
+    const std::filesystem::path& folder() const { return _folder; }
+
+private:
+    std::filesystem::path _folder;
+};
+
+// One packed effect sheet for resId (its defaults: spot 16, 16 at 12 frames a second), a headless
+// 64 x 64 view and an entered scene with the layers, so the effects' animations run as they do on
+// screen. The simple-effect manager ends with it.
+class EffectStage {
+public:
+    EffectStage(const std::string& prefix, int resId);
+    ~EffectStage();
+    EffectStage(const EffectStage&) = delete;
+    EffectStage& operator=(const EffectStage&) = delete;
+
+private:
+    PackedStorage _packs;
+    engine::GLView* _view = nullptr;
+    engine::Scene* _scene = nullptr;
+};
+
+// Drops what loading left behind: the load managers, the animation, sprite-frame and texture
+// caches, and the file layer's packs. While the GL view still exists, since textures go with it.
+void releaseLoadedResources();
 
 std::string readFile(const std::filesystem::path& path);
 
