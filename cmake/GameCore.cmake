@@ -36,7 +36,8 @@ function(gc_test_suite name)
     GC_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy" ${ARG_PROPERTIES}
+    # ENVIRONMENT last: its list value would swallow the properties after it.
+    PROPERTIES ${ARG_PROPERTIES} ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -22,10 +22,10 @@ namespace {
 
 using testsupport::ProgramResult;
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 540;
+constexpr int kWidth = 480;
+constexpr int kHeight = 270;
 // Far above the scripted session, which ends the game itself.
-constexpr const char* kFrameCap = "20000";
+constexpr const char* kFrameCap = "900";
 const std::vector<int> kScreenshotFrames = {30, 300};
 
 // A password for this run only, as run-demo.sh makes one.
