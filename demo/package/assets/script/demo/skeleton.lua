@@ -40,16 +40,18 @@ function M.show(layer, c)
   layer:addChild(caption, 3)
 end
 
--- The shopkeeper: a small mecha on the characters' layer, its feet at the map point (x, y).
-function M.shopkeeper(layer, x, y, mapHeight)
+-- The shopkeeper: a small mecha riding on a character without parts of its own, so it stands,
+-- sorts and blocks the way among the characters like any of them. Returns the character.
+function M.shopkeeper(charaType, index, x, y)
   local node = build()
   if not node then
     return nil
   end
-  node:setScale(0.18)
-  node:setPosition(x, mapHeight - y)
-  layer:addChild(CSkeletonMgr:getInstance():getCCDisplay(node), 0)
-  return node
+  local keeper = CCharaMgr:getInstance():AddChara(charaType, index)
+  keeper:SetPos(x, y, true)
+  node:setScale(0.2)
+  keeper:addChild(CSkeletonMgr:getInstance():getCCDisplay(node))
+  return keeper
 end
 
 return M

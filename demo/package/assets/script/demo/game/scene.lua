@@ -7,7 +7,7 @@ local M = {}
 
 local FIRST_MAP = 1
 local MAP_NAMES = {[1] = "village", [3] = "meadow"}
-local SHOPKEEPER = {map = 1, x = 2060, y = 930}
+local SHOPKEEPER = {map = 1, type = 3, index = 1, x = 2060, y = 930}
 local HUD_LAYER = 5
 
 local net = require("assets.script.net_demo")
@@ -35,12 +35,12 @@ end
 
 local function placeShopkeeper(mapId)
   if shopkeeper then
-    shopkeeper:removeFromParent()
+    CCharaMgr:getInstance():DeleteChara(SHOPKEEPER.type, SHOPKEEPER.index, true)
     shopkeeper = nil
   end
   if mapId == SHOPKEEPER.map then
-    shopkeeper = require("assets.script.demo.skeleton").shopkeeper(CLayerManager:getInstance():GetLayer(2),
-      SHOPKEEPER.x, SHOPKEEPER.y, CGameMap:getInstance():getMapHeight())
+    shopkeeper = require("assets.script.demo.skeleton").shopkeeper(SHOPKEEPER.type, SHOPKEEPER.index, SHOPKEEPER.x,
+                                                                   SHOPKEEPER.y)
   end
 end
 
