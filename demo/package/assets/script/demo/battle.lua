@@ -37,6 +37,7 @@ local function onDamage(_, _, targetType, targetIndex, uid, skillId, wave, _, _,
     return
   end
   local amount = damageOf(hitback, stay)
+  require("assets.script.demo.monsters").onDamage(targetType, targetIndex, amount, skillId)
   floatNumber(target:GetWorldPosX(), target:GetWorldPosY(), amount)
   print(string.format("battle: skill %d (id %d) hit %d:%d for %d in wave %d", skillId, uid, targetType,
                       targetIndex, amount, wave))

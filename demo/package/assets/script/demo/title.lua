@@ -73,6 +73,8 @@ function M.show()
   require("assets.script.demo.skills").start()
 
   require("assets.script.demo.battle").start()
+  local monsters = require("assets.script.demo.monsters")
+  monsters.start() monsters.onMapEntered(1) monsters.autoHunt()
   local count = 0
   local app = CAppDelegate:getInstance()
   app:RegistScriptUpdate("title.frames", CLuaFunction:create(function(dt)
