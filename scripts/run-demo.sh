@@ -15,8 +15,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 client="$root/build/platform/desktop/gameclient"
 # Frames the scripted session never reaches: the session ends the game itself.
 frame_cap=20000
-# The frames of the headless run written as pictures: the title, the walk, the fight.
-screenshot_frames=(60 450 900)
+# The frames of the headless run written as pictures: the village, the walk, the fight.
+screenshot_frames=(300 600 900)
 
 args=()
 second_client=0

@@ -24,8 +24,8 @@ using testsupport::ProgramResult;
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 270;
-// Far above the scripted session, which ends the game itself.
-constexpr const char* kFrameCap = "900";
+// Far above the scripted session (under two minutes of game time), which ends the game itself.
+constexpr const char* kFrameCap = "8000";
 const std::vector<int> kScreenshotFrames = {30, 300};
 
 // A password for this run only, as run-demo.sh makes one.
@@ -39,6 +39,23 @@ std::string freshPassword()
 }
 
 bool has(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
+
+// The game's own summary line of the session.
+struct GameSummary {
+    bool found = false;
+    int monstersKilled = 0, mapsVisited = 0, skillsCast = 0, sent = 0, received = 0;
+};
+
+GameSummary gameSummary(const std::string& output)
+{
+    static const std::regex line(R"(demo summary: monsters killed (\d+), maps visited (\d+), skills cast (\d+), )"
+                                 R"(messages sent (\d+), received (\d+))");
+    std::smatch found;
+    if (!std::regex_search(output, found, line))
+        return {};
+    return {true, std::stoi(found[1]), std::stoi(found[2]), std::stoi(found[3]), std::stoi(found[4]),
+            std::stoi(found[5])};
+}
 
 struct PngSize {
     uint32_t width = 0, height = 0;
@@ -63,6 +80,7 @@ class DemoSessionTest : public ::testing::Test {
 protected:
     struct Player {
         std::string account;
+        std::string other; // the other player's account
         testsupport::TempDir storage;
         ProgramResult run;
 
@@ -100,8 +118,8 @@ protected:
     }
 
     const std::string password = freshPassword();
-    Player hero{"hero", {}, {}};
-    Player guest{"guest", {}, {}};
+    Player hero{"hero", "guest", {}, {}};
+    Player guest{"guest", "hero", {}, {}};
 };
 
 TEST_F(DemoSessionTest, TwoPlayersPlayTheScriptedSessionOnOneServerAndSeeEachOther)
@@ -121,6 +139,14 @@ TEST_F(DemoSessionTest, TwoPlayersPlayTheScriptedSessionOnOneServerAndSeeEachOth
         EXPECT_EQ(player->run.exitCode, 0) << output;
         EXPECT_TRUE(has(output, "gameclient summary: ")) << output;
         EXPECT_TRUE(has(output, "[net] logged in: " + player->account + " is player ")) << output;
+        const GameSummary summary = gameSummary(output);
+        ASSERT_TRUE(summary.found) << output;
+        EXPECT_GE(summary.monstersKilled, 1) << output;
+        EXPECT_GE(summary.mapsVisited, 2) << output;
+        EXPECT_GT(summary.sent, 0) << output;
+        EXPECT_GT(summary.received, 0) << output;
+        EXPECT_TRUE(has(output, "(" + player->other + ") appeared")) << "the server named the other player\n" << output;
+        EXPECT_TRUE(has(output, "others: player ")) << "the game showed the other player\n" << output;
         EXPECT_FALSE(has(output, "LUA ERROR")) << output;
         EXPECT_FALSE(has(player->log(), "LUA ERROR")) << player->log();
         for (int frame : kScreenshotFrames) {
