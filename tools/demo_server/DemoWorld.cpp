@@ -80,10 +80,13 @@ DemoWorld::DemoWorld(std::vector<SpawnPoint> spawns) : _spawns(std::move(spawns)
 void DemoWorld::Enter(int client, int playerId, const std::string& account, int mapId, int x, int y, Outbox& out)
 {
     Presence& player = _players[client];
-    if (player.mapId != 0)
+    const bool sameMap = player.mapId == mapId;
+    if (player.mapId != 0 && !sameMap)
         sendToMap(player.mapId, ints(kPlayerGone, {player.playerId}), out, client);
     player = Presence{playerId, account, mapId, x, y};
-    sendToMap(mapId, appearance(player), out, client);
+    // Telling the map again (a game may, on every change of scene) is only a move for the others;
+    // the player still hears everything there, since its client starts the map afresh.
+    sendToMap(mapId, sameMap ? ints(kPlayerMoved, {playerId, x, y}) : appearance(player), out, client);
     for (const auto& [other, presence] : _players) {
         if (other != client && presence.mapId == mapId)
             out.Send(client, appearance(presence));

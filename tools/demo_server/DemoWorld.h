@@ -31,7 +31,8 @@ public:
 
     // The player arrives on a map (from none or another one): the others there see it appear,
     // it sees them and every living monster there; the old map's players see it go. Players are
-    // shown with their account name, so a game can label them.
+    // shown with their account name, so a game can label them. Entering the map the player is
+    // already on shows it everything there again, and the others see only a move.
     void Enter(int client, int playerId, const std::string& account, int mapId, int x, int y, Outbox& out);
     void Move(int client, int x, int y, Outbox& out);
     void Cast(int client, int skillId, int x, int y, Outbox& out);

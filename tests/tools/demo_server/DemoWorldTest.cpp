@@ -215,6 +215,17 @@ TEST_F(DemoWorldTest, ASecondLoginOfAnAccountTakesOverAndClosesTheOlderConnectio
     EXPECT_TRUE(closing.take(2).empty()) << "the older connection's end takes nothing away";
 }
 
+TEST_F(DemoWorldTest, EnteringTheSameMapAgainIsAMoveForTheOthers)
+{
+    send(1, kEnterMap, {1, 0, 0});
+    send(2, kEnterMap, {1, 50, 60});
+    out.take(1);
+    out.take(2);
+    send(2, kEnterMap, {1, 70, 80});
+    EXPECT_EQ(out.take(1), (Messages{"1504: 2 70 80"})) << "no leaving and arriving again";
+    EXPECT_EQ(out.take(2), (Messages{"1502: 1 0 0 player1", "1601: 1 7 1200 1000 30"})) << "the map afresh";
+}
+
 TEST(SpawnFileTest, ReadsTheSpawnListAndNamesWhatItCannotUse)
 {
     testsupport::TempDir dir;
