@@ -44,9 +44,10 @@ local function placeShopkeeper(mapId)
   end
 end
 
--- The server learns where the player is whenever the map changes or the player logs in.
+-- The server learns where the player is whenever the map changes or the player logs in. The
+-- monsters module tells it when there is one: entering a map also brings its monsters.
 local function tellServerTheMap(mapId)
-  if net.state == "logged in" then
+  if net.state == "logged in" and not monsters.onMapEntered then
     local x, y = player.position()
     net.enterMap(mapId, x, y)
   end
