@@ -5,7 +5,6 @@
 
 local M = {}
 
-local FIRST_MAP = 1
 local MAP_NAMES = {[1] = "village", [3] = "meadow"}
 local SHOPKEEPER = {map = 1, type = 3, index = 1, x = 2060, y = 930}
 local HUD_LAYER = 5
@@ -66,18 +65,6 @@ local function entered(mapId)
   end
   tellServerTheMap(mapId)
   print(string.format("game: on the %s (map %d)", M.mapName(mapId), mapId))
-end
-
-local function loadFirstMap()
-  CMapResLinkMgr:getInstance():LoadDataFile()
-  local map = CGameMap:getInstance()
-  if not map:loadMap(FIRST_MAP, false, 0, 0) then
-    print("game: cannot load map " .. FIRST_MAP)
-    return false
-  end
-  local size = map:getMapSize()
-  print(string.format("game: map %d loaded, %d x %d pixels", FIRST_MAP, size.width, size.height))
-  return true
 end
 
 local function loadEffects()
@@ -141,7 +128,7 @@ end
 
 function M.start()
   units.start()
-  if not loadFirstMap() then
+  if not require("assets.script.demo.map").show() then
     return
   end
   require("assets.script.demo.game.sky").show()
