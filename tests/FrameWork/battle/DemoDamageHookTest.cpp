@@ -48,6 +48,7 @@ protected:
     {
         run("package.preload['assets.script.demo.monsters'] = nil");
         CConditionMgr::instance()->mfHoldMoveTime(0);
+        CConditionMgr::instance()->mbDeath(false);
         SkillHitFixture::TearDown();
     }
     int count(const std::string& list, const std::string& condition)
@@ -106,6 +107,25 @@ TEST_F(DemoDamageHookTest, AHitOnThePlayerHoldsItsWalkAndItsHitPointsGoDown)
     CConditionMgr::instance()->Update(0.5f);
     EXPECT_TRUE(CConditionMgr::instance()->IsMoveable());
     EXPECT_EQ(run("return player.walkTo(400, 320) and 1 or 0"), 1) << "free again once the hold is over";
+}
+
+TEST_F(DemoDamageHookTest, APlayerOutOfHitPointsGoesDownAndStandsUpAgainWhole)
+{
+    run(R"(
+        package.loaded["assets.script.demo.game.player"] = nil
+        player = require("assets.script.demo.game.player")
+        player.create(320, 320)
+        player.onHit(player.maxHp)
+        downAction = CCharaMgr:getInstance():GetRole():GetAction()
+    )");
+    EXPECT_EQ(run("return downAction"), 11);
+    EXPECT_FALSE(CConditionMgr::instance()->IsActable()) << "down: no skills";
+    EXPECT_EQ(run("return player.walkTo(400, 320) and 1 or 0"), 0);
+
+    run("for _ = 1, 100 do player.update(0.05) end");
+    EXPECT_NE(run("return CCharaMgr:getInstance():GetRole():GetAction()"), 11) << "standing, not lying";
+    EXPECT_EQ(run("return player.hp == player.maxHp and 1 or 0"), 1);
+    EXPECT_TRUE(CConditionMgr::instance()->IsActable());
 }
 
 } // namespace

@@ -63,13 +63,50 @@ local guideStep = {
   end,
 }
 
-local function fightIsOver()
+local MONSTER_TYPE = 2
+local NO_MONSTERS_SECONDS = 4 -- a map without monsters this long has none to fight (spawns come late)
+
+-- The boss: the living monster farthest from where the fight began, which on these maps is where
+-- the boss keeps.
+local function farthestMonster(x, y)
+  local list = CCharaMgr:getInstance():GetCharaListByType(MONSTER_TYPE)
+  local best, bestDistance
+  for i = 0, list:count() - 1 do
+    local chara = list:objectAtIndex(i)
+    local cx, cy = chara:GetWorldPosX(), chara:GetWorldPosY()
+    local d = (cx - x) ^ 2 + (cy - y) ^ 2
+    -- The dying fade out for a while; nearest() only finds the living.
+    if monsters.nearest(cx, cy, 1) and (not bestDistance or d > bestDistance) then
+      best, bestDistance = chara, d
+    end
+  end
+  list:release()
+  return best
+end
+
+local function bossLeft()
+  return monsters.bossAlive and monsters.bossAlive()
+end
+
+-- The monster to walk to: the nearest, or the boss once enough others have fallen.
+local function prey(step)
+  if monsters.killed() >= step.goal and bossLeft() then
+    return farthestMonster(step.fromX, step.fromY)
+  end
+  local x, y = player.position()
+  return monsters.nearest(x, y, SEARCH_RANGE)
+end
+
+-- Over when the goal is met and no boss is left, or when the map has had no monsters for a while.
+local function fightIsOver(step, dt, goal)
   if not monsters.nearest then
     return true
   end
-  local bossLeft = monsters.bossAlive and monsters.bossAlive()
-  local enough = monsters.killed() >= KILL_GOAL
-  return (enough and not bossLeft) or monsters.alive() == 0
+  if monsters.killed() >= goal and not bossLeft() then
+    return true
+  end
+  step.empty = monsters.alive() == 0 and (step.empty or 0) + dt or 0
+  return step.empty >= NO_MONSTERS_SECONDS
 end
 
 -- The first ready button whose skill has a monster in reach.
@@ -82,13 +119,18 @@ local function readyButtonWithTarget()
   return nil
 end
 
--- Walks up to the nearest monster and strikes it with whichever button is ready.
-local function fightStep(name, seconds)
+-- Walks up to the monsters and strikes them with whichever button is ready, until kills more
+-- monsters have fallen (and the boss, when the map has one).
+local function fightStep(name, seconds, kills)
   return {
     name = name, seconds = seconds,
-    begin = function(step, game) step.walk = walker(game) end,
+    begin = function(step, game)
+      step.walk = walker(game)
+      step.goal = monsters.killed and monsters.killed() + kills or 0
+      step.fromX, step.fromY = player.position()
+    end,
     update = function(step, dt)
-      if fightIsOver() then
+      if fightIsOver(step, dt, step.goal) then
         return true
       end
       local button = CConditionMgr:getInstance():IsActable() and readyButtonWithTarget()
@@ -96,9 +138,8 @@ local function fightStep(name, seconds)
         skillbar.press(button)
         return false
       end
-      local x, y = player.position()
-      local target = monsters.nearest(x, y, SEARCH_RANGE)
-      if target and not player.isDown() then
+      local target = not player.isDown() and prey(step)
+      if target then
         step.walk(dt, target:GetWorldPosX(), target:GetWorldPosY())
       end
       return false
@@ -138,10 +179,10 @@ local function session()
     guideStep,
     walkStep("stroll east", 8, offset(160, -40)),
     walkStep("stroll back", 8, offset(-220, 80)),
-    fightStep("fight", 55),
+    fightStep("fight", 60, KILL_GOAL),
     jumpStep("to the meadow", 25),
     walkStep("meadow stroll", 8, offset(200, 60)),
-    fightStep("meadow fight", 10),
+    fightStep("meadow fight", 15, 1),
     jumpStep("back to the village", 25),
   }
 end

@@ -5,6 +5,7 @@
 local M = {}
 
 local OTHER_PLAYER = 1
+local NAME_HEIGHT = 100 -- pixels above the feet
 local TINTS = {{255, 170, 170}, {170, 255, 190}, {190, 190, 255}, {255, 240, 150}}
 
 local player = require("assets.script.demo.game.player")
@@ -33,6 +34,10 @@ local function appear(id, x, y)
   local tint = TINTS[id % #TINTS + 1]
   chara:SetColor(tint[1], tint[2], tint[3])
   chara:SetPos(x, y, true)
+  -- Named over its head, so it is not taken for a villager.
+  local name = engine.Label:create("player " .. id, "Arial", 14)
+  name:setPosition(0, NAME_HEIGHT)
+  chara:addChild(name, 10)
   shown[id] = true
   print(string.format("others: player %d appears at (%d, %d)", id, x, y))
 end

@@ -122,6 +122,8 @@ function M.update(dt)
       downFor = 0
       M.hp = MAX_HP
       conditions():mbDeath(false)
+      -- A dead character takes no new action until it is told it lives again.
+      role:refreshRoleLive()
       role:SetAction(ACTION_STAND, false)
       print("player: up again")
     end

@@ -5,7 +5,6 @@
 
 local M = {}
 
-local FIRST_MAP = 1
 local MAP_NAMES = {[1] = "village", [3] = "meadow"}
 local SHOPKEEPER = {map = 1, type = 3, index = 1, x = 2060, y = 930}
 local HUD_LAYER = 5
@@ -44,9 +43,10 @@ local function placeShopkeeper(mapId)
   end
 end
 
--- The server learns where the player is whenever the map changes or the player logs in.
+-- The server learns where the player is whenever the map changes or the player logs in. The
+-- monsters module tells it when there is one: entering a map also brings its monsters.
 local function tellServerTheMap(mapId)
-  if net.state == "logged in" then
+  if net.state == "logged in" and not monsters.onMapEntered then
     local x, y = player.position()
     net.enterMap(mapId, x, y)
   end
@@ -65,18 +65,6 @@ local function entered(mapId)
   end
   tellServerTheMap(mapId)
   print(string.format("game: on the %s (map %d)", M.mapName(mapId), mapId))
-end
-
-local function loadFirstMap()
-  CMapResLinkMgr:getInstance():LoadDataFile()
-  local map = CGameMap:getInstance()
-  if not map:loadMap(FIRST_MAP, false, 0, 0) then
-    print("game: cannot load map " .. FIRST_MAP)
-    return false
-  end
-  local size = map:getMapSize()
-  print(string.format("game: map %d loaded, %d x %d pixels", FIRST_MAP, size.width, size.height))
-  return true
 end
 
 local function loadEffects()
@@ -140,7 +128,7 @@ end
 
 function M.start()
   units.start()
-  if not loadFirstMap() then
+  if not require("assets.script.demo.map").show() then
     return
   end
   require("assets.script.demo.game.sky").show()
