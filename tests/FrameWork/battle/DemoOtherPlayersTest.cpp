@@ -29,7 +29,7 @@ protected:
 
 TEST_F(DemoOtherPlayersTest, AnotherPlayerAppearsWalksToItsReportedPointAndGoes)
 {
-    run("player.create(320, 320) others.onWorld('appear', 42, 640, 320)");
+    run("player.create(320, 320) others.onWorld('appear', 42, 640, 320, 'guest')");
     ASSERT_NE(other(42), nullptr);
     EXPECT_EQ(other(42)->GetWorldPosX(), 640);
     EXPECT_EQ(run("return others.count()"), 1);

@@ -1,6 +1,7 @@
 -- The other players on the player's map, as the server reports them: each is a character of
--- type 1 named by its player id, dressed like the player with its own tint, walking by path
--- search to every point the server says it went to, and playing its skills where it cast them.
+-- type 1 indexed by its player id, dressed like the player with its own tint and its account
+-- name over its head, walking by path search to every point the server says it went to, and
+-- playing its skills where it cast them.
 
 local M = {}
 
@@ -22,7 +23,7 @@ local function isOther(id)
   return id ~= net.player and not charas():IsRole(OTHER_PLAYER, id)
 end
 
-local function appear(id, x, y)
+local function appear(id, x, y, name)
   if not isOther(id) then
     return
   end
@@ -35,11 +36,11 @@ local function appear(id, x, y)
   chara:SetColor(tint[1], tint[2], tint[3])
   chara:SetPos(x, y, true)
   -- Named over its head, so it is not taken for a villager.
-  local name = engine.Label:create("player " .. id, "Arial", 14)
-  name:setPosition(0, NAME_HEIGHT)
-  chara:addChild(name, 10)
+  local label = engine.Label:create(name or ("player " .. id), "Arial", 14)
+  label:setPosition(0, NAME_HEIGHT)
+  chara:addChild(label, 10)
   shown[id] = true
-  print(string.format("others: player %d appears at (%d, %d)", id, x, y))
+  print(string.format("others: player %d (%s) appears at (%d, %d)", id, name or "?", x, y))
 end
 
 local function moved(id, x, y)
