@@ -59,6 +59,7 @@ local function jump(role, fromMap, jumpId)
   if role then
     role:SetPos(math.floor(arrival.x) + 64, math.floor(arrival.y) + 32, true)
   end
+  require("assets.script.demo.monsters").onMapEntered(target)
   print(string.format("units: through jump point %d of map %d to map %d, arriving by jump point %d at (%d, %d)",
                       jumpId, fromMap, target, units:getCurJumpId(), arrival.x, arrival.y))
   return true
