@@ -38,6 +38,8 @@ local FIRST_SKILL, LAST_SKILL = 3001, 3099
 -- caster's index times 1000) and from show skills (99999000 up).
 local FIRST_SKILL_UID, SKILL_UIDS = 1500000000, 10000000
 local SUMMON_RING = 64       -- pixels from the summoner to the monsters it calls
+local CHASE_SHORT = 0.75    -- a chase ends this part of its stop distance from the player
+local REPORT_SECONDS = 10    -- how often the log tells how the fight goes
 
 -- What a kind looks like and how it fights: its behaviour tree, tint, size, speed and (offline)
 -- hit points. Kinds 1 and 2 are ordinary monsters, 3 is the boss.
@@ -71,6 +73,7 @@ local state = {
   nextUid = 0,
   spawned = 0,
   kills = 0,
+  reportAt = 0,
 }
 
 local function charas() return CCharaMgr:getInstance() end
@@ -174,7 +177,12 @@ local chase = {
     end
     if bb.now >= (memory.repathAt or 0) then
       memory.repathAt = bb.now + (p[2] > 0 and p[2] or 500) / 1000
-      if not bb.chara:RunAStarToPos(bb.rx, bb.ry, false) then
+      -- To a point short of the player on this side, so the monster stops in front of it rather
+      -- than walking into it between two thoughts.
+      local short = p[1] * CHASE_SHORT / bb.dist
+      local x = math.floor(bb.rx + (bb.x - bb.rx) * short)
+      local y = math.floor(bb.ry + (bb.y - bb.ry) * short)
+      if not bb.chara:RunAStarToPos(x, y, false) then
         return FAILURE
       end
     end
@@ -447,8 +455,18 @@ local function spawnCalled()
   end
 end
 
+local function report()
+  if state.now < state.reportAt then
+    return
+  end
+  state.reportAt = state.now + REPORT_SECONDS
+  say("%d alive on map %d (%s), %d killed by the player, the boss %s", M.alive(), state.map, state.mode, state.kills,
+      M.bossAlive() and "lives" or "is not here")
+end
+
 local function update(dt)
   state.now = state.now + dt
+  report()
   followConnection()
   respawnDue()
   local role = targetRole()
@@ -605,13 +623,10 @@ end
 -- strikes the nearest monster in reach, and a game playing itself (GAMECLIENT_AUTOPLAY) walks
 -- the role to the nearest monster close by, else to the boss.
 
-local HUNT_SKILL, HUNT_REACH, HUNT_SECONDS, HUNT_NEAR = 2001, 150, 1.2, 600
+local HUNT_SKILL, HUNT_CLOSE_SKILL, HUNT_CLOSE = 2001, 1001, 90
+local HUNT_REACH, HUNT_SECONDS, HUNT_NEAR, HUNT_KILLS_BEFORE_BOSS = 150, 1.2, 600, 4
 
-local function prey(x, y)
-  local near = M.nearest(x, y, HUNT_NEAR)
-  if near then
-    return near
-  end
+local function boss()
   for _, monster in pairs(state.monsters) do
     if monster.boss and not monster.dead then
       return charaOf(monster)
@@ -620,9 +635,18 @@ local function prey(x, y)
   return nil
 end
 
+-- The monsters close by first; after a few kills the boss, so a short session sees it fall.
+local function prey(x, y)
+  local near = M.nearest(x, y, HUNT_NEAR)
+  if state.kills >= HUNT_KILLS_BEFORE_BOSS or not near then
+    return boss() or near
+  end
+  return near
+end
+
 function M.autoHunt()
   local autoplay = os.getenv("GAMECLIENT_AUTOPLAY") == "1"
-  local waited = 0
+  local waited, hunted = 0, nil
   CAppDelegate:getInstance():RegistScriptUpdate("monsters.hunt", CLuaFunction:create(function(dt)
     waited = waited + dt
     local role = targetRole()
@@ -633,13 +657,20 @@ function M.autoHunt()
     local x, y = role:GetWorldPosX(), role:GetWorldPosY()
     local target = M.nearest(x, y, HUNT_REACH)
     if target then
-      CSkillMgr:getInstance():StartRoleSkill(HUNT_SKILL, target:GetWorldPosX(), target:GetWorldPosY(), 0, 0, 0, 0,
-                                             MONSTER_TYPE, target:GetIndex())
+      local tx, ty = target:GetWorldPosX(), target:GetWorldPosY()
+      -- The spark starts beyond a monster at arm's length: the slash takes those.
+      local skill = distance(x, y, tx, ty) < HUNT_CLOSE and HUNT_CLOSE_SKILL or HUNT_SKILL
+      CSkillMgr:getInstance():StartRoleSkill(skill, tx, ty, 0, 0, 0, 0, MONSTER_TYPE, target:GetIndex())
       return
     end
     target = autoplay and prey(x, y)
     if target then
-      role:RunAStarToPos(target:GetWorldPosX(), target:GetWorldPosY(), false)
+      local tx, ty = target:GetWorldPosX(), target:GetWorldPosY()
+      local walking = role:RunAStarToPos(tx, ty, false)
+      if target:GetIndex() ~= hunted then
+        hunted = target:GetIndex()
+        say("the role at %d, %d goes for %d at %d, %d%s", x, y, hunted, tx, ty, walking and "" or " (no way)")
+      end
     end
   end))
 end
