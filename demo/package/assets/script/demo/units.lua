@@ -61,7 +61,6 @@ local function jump(role, fromMap, jumpId)
     role:SetPos(x, y, true)
     role:JumpToPos(x + 64, y + 32, role:GetMoveSpeed(), false)
   end
-  require("assets.script.demo.monsters").onMapEntered(target)
   print(string.format("units: through jump point %d of map %d to map %d, arriving by jump point %d at (%d, %d)",
                       jumpId, fromMap, target, units:getCurJumpId(), arrival.x, arrival.y))
   if M.onMapEntered then
