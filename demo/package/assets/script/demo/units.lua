@@ -6,6 +6,7 @@ local M = {}
 
 local NPC, JUMP = 0, 6
 local REACH = 40          -- map pixels: standing this near a jump point uses it
+local LABEL_HEIGHT = 100  -- pixels above a unit's feet
 local NPC_TINTS = {{255, 220, 160}, {170, 220, 255}, {200, 255, 170}}
 
 local function dress(chara)
@@ -17,9 +18,14 @@ local function dress(chara)
     local tint = NPC_TINTS[chara:GetIndex() % #NPC_TINTS + 1]
     chara:SetColor(tint[1], tint[2], tint[3])
   elseif kind == JUMP then
+    -- A blue ghost with its name over it, so it is not taken for a monster.
     chara:SetResCode(2, 1200)
     chara:SetPart(0, 1)
     chara:SetColor(120, 160, 255)
+    chara:SetAlpha(0.6)
+    local label = engine.Label:create("jump point", "Arial", 14)
+    label:setPosition(0, LABEL_HEIGHT)
+    chara:addChild(label, 10)
   end
   chara:SetAction(0, false)
 end

@@ -128,11 +128,11 @@ end
 
 function M.start()
   units.start()
+  loadEffects()
   if not require("assets.script.demo.map").show() then
     return
   end
   require("assets.script.demo.game.sky").show()
-  loadEffects()
   local map = CGameMap:getInstance()
   local role = player.create(math.floor(map:getMapWidth() / 2), math.floor(map:getMapHeight() / 2))
   CCamera:getInstance():tradeTarget(role)
