@@ -556,6 +556,8 @@ void CGameMap::updateBreak()
         m_pBreakSprite = nullptr;
         engine::log("timePass index:[%d]", int(elapsed));
         m_bBreaking = false;
+        // The window was cleared while the break ran: it is drawn again, even if the view stays.
+        m_bDirty = true;
         if (m_bTileMap && m_pTiledMapNode)
             m_pTiledMapNode->setVisible(true);
     }

@@ -295,6 +295,36 @@ TEST_F(GameMapPictureTest, BreakWalksThroughItsStatesAndTheOverlayDrawsTheGrid)
     EXPECT_EQ(map().getToolDrawNode(), nullptr);
 }
 
+TEST_F(GameMapPictureTest, AfterABreakTheWindowShowsItsPicturesAgainWhereTheViewStands)
+{
+    pieceMap(6, 4, 256);
+    engine::ManualClockScope clock;
+    map().loadTile(0, 0, false);
+    drainLoads();
+    map().update();
+    map().MapBreak(engine::Vec2(100, 100));
+
+    // Another map on its own picture while the break runs, as a jump point leads to.
+    link(6, 4, CGameMap::kKindPieces);
+    writeBlockFile(6, openField(6 * 8, 4 * 8));
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 4; ++r)
+            writePiece(4, c, r, pieceColour(c, r), 256);
+    ASSERT_TRUE(map().loadMap(6, false, 0, 0));
+    map().loadTile(0, 0, false);
+    drainLoads();
+    map().update();
+    ASSERT_TRUE(rgbNear(targetPixel(128, 128), testsupport::colors::kBlack)) << "the break clears the window";
+    // Past the times the break breaks (100 ms), falls (800 ms) and ends (4200 ms).
+    for (int ms : {101, 700, 3401}) {
+        engine::Clock::advanceMs(ms);
+        map().update();
+    }
+    ASSERT_FALSE(map().isBreaking());
+    map().update();
+    expectWindowShows(0, 0);
+}
+
 // The break sprite covers the map sprite: its pieces lie where the picture was, in world units, and
 // the screen shows the same picture apart from the cracks until the pieces fall.
 TEST_F(GameMapPictureTest, TheMapBreaksWhereItsPictureIsShown)
