@@ -210,7 +210,8 @@ function M.start(game)
     index, stepTime = index + 1, 0
     step = steps[index]
     if step then
-      print("autoplay: " .. step.name)
+      -- The frame helps to choose the frames for screenshots (gameclient --screenshot-frame).
+      print(string.format("autoplay: %s (frame %d)", step.name, engine.Director:getInstance():getTotalFrames()))
       if step.begin then
         step.begin(step, game)
       end

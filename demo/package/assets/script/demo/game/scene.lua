@@ -8,6 +8,7 @@ local M = {}
 local MAP_NAMES = {[1] = "village", [3] = "meadow"}
 local SHOPKEEPER = {map = 1, type = 3, index = 1, x = 2060, y = 930}
 local HUD_LAYER = 5
+local ARRIVAL_GLIDE_SECONDS, ARRIVAL_GLIDE_HEIGHT = 0.8, 240 -- seconds, map pixels
 
 local net = require("assets.script.net_demo")
 local units = require("assets.script.demo.units")
@@ -52,8 +53,19 @@ local function tellServerTheMap(mapId)
   end
 end
 
+-- After a jump the view comes down onto the player from above its landing point, then follows.
+local function glideOntoThePlayer()
+  local x, y = player.position()
+  local cam = CCamera:getInstance()
+  cam:focus(x, y - ARRIVAL_GLIDE_HEIGHT)
+  cam:cameraMove(x, y, ARRIVAL_GLIDE_SECONDS)
+end
+
 -- Everything that follows the player onto a map: the first one and every one after a jump.
 local function entered(mapId)
+  if M.mapsVisited > 0 then
+    glideOntoThePlayer()
+  end
   if not visited[mapId] then
     visited[mapId] = true
     M.mapsVisited = M.mapsVisited + 1
