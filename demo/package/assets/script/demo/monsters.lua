@@ -41,13 +41,15 @@ local SUMMON_RING = 64       -- pixels from the summoner to the monsters it call
 local CHASE_SHORT = 0.75    -- a chase ends this part of its stop distance from the player
 local REPORT_SECONDS = 10    -- how often the log tells how the fight goes
 
--- What a kind looks like and how it fights: its behaviour tree, tint, size, speed and (offline)
--- hit points. Kinds 1 and 2 are ordinary monsters, 3 is the boss.
+-- What a kind looks like and how it fights: its behaviour tree, hue (degrees turned from the
+-- green of the monster art), size, speed and (offline) hit points. Kinds 1 and 2 are ordinary
+-- monsters, 3 is the boss.
 local KINDS = {
-  [1] = { tree = 1, res = 1200, tint = {255, 210, 150}, scale = 1.0, speed = 110, hp = 30 },
-  [2] = { tree = 2, res = 1200, tint = {150, 190, 255}, scale = 1.15, speed = 95, hp = 60 },
-  [3] = { tree = 3, res = 1200, tint = {255, 120, 120}, scale = 1.8, speed = 85, hp = 300, boss = true },
+  [1] = { tree = 1, res = 1200, hue = 0, scale = 1.0, speed = 110, hp = 30 },
+  [2] = { tree = 2, res = 1200, hue = 100, scale = 1.15, speed = 95, hp = 60 },
+  [3] = { tree = 3, res = 1200, hue = 240, scale = 1.8, speed = 85, hp = 300, boss = true },
 }
+local ENRAGED_GROWTH = 1.15  -- an enraged monster swells by this much
 
 -- The offline spawns, as in demo/server/spawns.json (respawn seconds = the server's state ticks).
 local SPAWNS = {
@@ -241,11 +243,12 @@ local summon = {
 }
 
 local enrage = {
-  -- params: speed percent, cooldown percent (100 when 0). The monster turns red and hurries.
+  -- params: speed percent, cooldown percent (100 when 0). The monster swells and hurries.
   tick = function(bb, p)
     local monster = bb.monster
-    bb.chara:SetMoveSpeed(math.floor(KINDS[monster.kind].speed * p[1] / 100))
-    bb.chara:SetColor(255, 60, 60)
+    local kind = KINDS[monster.kind]
+    bb.chara:SetMoveSpeed(math.floor(kind.speed * p[1] / 100))
+    bb.chara:SetScale(kind.scale * ENRAGED_GROWTH, kind.scale * ENRAGED_GROWTH)
     monster.cooldownScale = (p[2] > 0 and p[2] or 100) / 100
     say("%d is enraged", monster.id)
     return SUCCESS
@@ -285,7 +288,9 @@ M.handlers = handlers
 local function dress(chara, kind)
   chara:SetResCode(MONSTER_TYPE, kind.res)
   chara:SetPart(0, 1)
-  chara:SetColor(kind.tint[1], kind.tint[2], kind.tint[3])
+  if kind.hue ~= 0 then
+    chara:SetHSLColor(kind.hue, 0, 0)
+  end
   chara:SetScale(kind.scale, kind.scale)
   chara:SetMoveSpeed(kind.speed)
 end
