@@ -19,10 +19,11 @@ function(gc_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# gc_test_suite(<name> DIRS <dir>... LIBS <lib>...): one GoogleTest executable from every source
-# below DIRS; each test runs as its own CTest test, so process-wide singletons start fresh.
+# gc_test_suite(<name> DIRS <dir>... LIBS <lib>... [PROPERTIES <name> <value>...]): one GoogleTest
+# executable from every source below DIRS; each test runs as its own CTest test, so process-wide
+# singletons start fresh. PROPERTIES are further CTest properties of every test (a TIMEOUT, LABELS).
 function(gc_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;PROPERTIES" ${ARGN})
   gc_sources(srcs ${ARG_DIRS})
   if(NOT srcs)
     return()
@@ -35,7 +36,8 @@ function(gc_test_suite name)
     GC_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy"
+    # ENVIRONMENT last: its list value would swallow the properties after it.
+    PROPERTIES ${ARG_PROPERTIES} ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

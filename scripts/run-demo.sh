@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the client and runs the demo game against the development
-# version server (started here on a free loopback port, stopped when the game ends): in a window
-# where a display exists, headless otherwise. Extra arguments go to gameclient (see gameclient
+# version server and game server (started here on free loopback ports, stopped when the game
+# ends): in a window where a display exists, headless otherwise, where the game plays a scripted
+# session by itself and prints its summary. Extra arguments go to gameclient (see gameclient
 # --help); without --storage the demo starts from a fresh storage folder in build/demo/storage.
+# --second-client (taken out before the rest goes to gameclient) starts a second player beside
+# the first: a headless gameclient playing the scripted session as account "guest", with its own
+# storage folder and log inside the first one's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" gameclient version_server demo_server demo
 
 client="$root/build/platform/desktop/gameclient"
-args=("$@")
+# Frames the scripted session never reaches: the session ends the game itself.
+frame_cap=20000
+# The frames of the headless run written as pictures: the village, the walk, the fight.
+screenshot_frames=(300 600 900)
+
+args=()
+second_client=0
+for arg in "$@"; do
+  if [ "$arg" = "--second-client" ]; then
+    second_client=1
+  else
+    args+=("$arg")
+  fi
+done
 headless=0
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   headless=1
@@ -17,10 +34,11 @@ elif ! "$client" --check-display >/dev/null 2>&1; then
   echo "run-demo: the display ${WAYLAND_DISPLAY:-${DISPLAY:-}} cannot be opened; running headless" >&2
   headless=1
 fi
-if [ "$headless" -eq 1 ] && [ $# -eq 0 ]; then
-  # Headless: back-to-back frames until the launch flow has handed over to the title screen.
-  args=(--headless --fast --frames 20000)
-  export GC_DEMO_QUIT_AFTER_LAUNCH=1
+scripted_session=0
+if [ "$headless" -eq 1 ] && [ ${#args[@]} -eq 0 ]; then
+  # Headless: back-to-back frames of a fixed time step while the game plays by itself.
+  scripted_session=1
+  args=(--headless --fast --dt 0.0333 --autoplay --frames "$frame_cap")
 fi
 storage=""
 for ((i = 0; i < ${#args[@]}; i++)); do
@@ -33,12 +51,27 @@ if [ -z "$storage" ]; then
 fi
 # Every log of the run in one place: gameclient.log (written by gameclient) beside the servers' logs.
 mkdir -p "$storage"
+if [ "$scripted_session" -eq 1 ]; then
+  mkdir -p "$storage/screenshots"
+  args+=(--screenshot "$storage/screenshots/frame-{frame}.png")
+  for frame in "${screenshot_frames[@]}"; do
+    args+=(--screenshot-frame "$frame")
+  done
+fi
 
+pids=()
 port_file=$(mktemp)
+stop_all() {
+  [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -f "$port_file"
+}
+trap stop_all EXIT
+
 "$root/build/tools/version_server/version_server" --root "$root/build/demo/version_server" --port-file "$port_file" \
   >"$storage/version_server.log" 2>&1 &
 server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; rm -f "$port_file"' EXIT
+pids+=("$server_pid")
 for _ in $(seq 100); do
   [ -s "$port_file" ] && break
   kill -0 "$server_pid" 2>/dev/null || { cat "$storage/version_server.log" >&2; exit 1; }
@@ -53,7 +86,7 @@ export DEMO_SERVER_PASSWORD
 game_log="$storage/demo_server.log"
 "$root/build/tools/demo_server/demo_server" --port 0 --spawns "$root/demo/server/spawns.json" >"$game_log" 2>&1 &
 game_pid=$!
-trap 'kill "$server_pid" "$game_pid" 2>/dev/null || true; wait 2>/dev/null || true; rm -f "$port_file"' EXIT
+pids+=("$game_pid")
 for _ in $(seq 100); do
   grep -q "listening on" "$game_log" 2>/dev/null && break
   kill -0 "$game_pid" 2>/dev/null || { cat "$game_log" >&2; exit 1; }
@@ -63,6 +96,24 @@ DEMO_SERVER=$(sed -n 's/^demo_server listening on //p' "$game_log" | head -n 1)
 [ -n "$DEMO_SERVER" ] || { echo "run-demo: the game server did not start" >&2; exit 1; }
 export DEMO_SERVER
 
+second_log="$storage/second-client.log"
+if [ "$second_client" -eq 1 ]; then
+  # Paced like the first player's run, so both play at the same speed; silent, since the first
+  # player's client already plays the sound.
+  pace=()
+  for arg in "${args[@]}"; do
+    [ "$arg" = "--fast" ] && pace=(--fast)
+  done
+  DEMO_ACCOUNT=guest SDL_AUDIODRIVER=dummy "$client" --headless "${pace[@]}" --dt 0.0333 --autoplay \
+    --frames "$frame_cap" --storage "$storage/second-client" >"$second_log" 2>&1 &
+  pids+=($!)
+  echo "run-demo: a second player (account guest) joins; its output goes to $second_log"
+fi
+
 status=0
 "$client" "${args[@]}" || status=$?
+if [ "$scripted_session" -eq 1 ]; then
+  echo "run-demo: screenshots in $storage/screenshots"
+fi
+echo "run-demo: logs in $storage (gameclient.log, version_server.log, demo_server.log$([ "$second_client" -eq 1 ] && echo ", second-client.log"))"
 exit "$status"

@@ -60,6 +60,8 @@ TEST(GameClientRun, EveryOutcomeHasItsExitStatusAndOneClearLine)
          {"--frames", "0", "--screenshot", "shot.png", "--screenshot-frame", "100000"}, 1,
          {"no screenshot: the run ended before frame 100000"}},
         {"the game ends itself", "CLaunchMgr:getInstance():endGame()", {}, 0, {"end script ran"}},
+        {"an autoplayed game ends its main loop", "engine.Director:getInstance():endMainLoop()", {"--autoplay"}, 0,
+         {"end script ran", "gameclient summary: "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -70,9 +70,25 @@ void DemoGame::login(int client, MsgDecoder& decoder, Outbox& out)
     int& playerId = _playerIds[account];
     if (playerId == 0)
         playerId = static_cast<int>(_playerIds.size());
+    closeOtherSessionsOf(account, client, out);
     _sessions[client] = Session{account, playerId};
     engine::log("demo_server: client %d logged in as \"%s\" (player %d)", client, account.c_str(), playerId);
     out.Send(client, ints(kLoginReply, {kLoginOk, playerId, _lastSequence[account]}));
+}
+
+// One character per account: a second login takes over, as on a game's live servers, rather
+// than showing the others two characters under one player id.
+void DemoGame::closeOtherSessionsOf(const std::string& account, int client, Outbox& out)
+{
+    for (auto& [other, session] : _sessions) {
+        if (other == client || session.account != account)
+            continue;
+        engine::log("demo_server: client %d: \"%s\" logged in again from client %d; this connection is closed", other,
+                    account.c_str(), client);
+        _world.Leave(other, out);
+        session = Session{};
+        out.Close(other);
+    }
 }
 
 void DemoGame::burst(int client, MsgDecoder& decoder, Outbox& out)
@@ -109,7 +125,7 @@ void DemoGame::world(int client, int protocol, MsgDecoder& decoder, Outbox& out)
     }
     const int third = static_cast<int>(decoder.PopInt());
     if (protocol == kEnterMap)
-        _world.Enter(client, session.playerId, first, second, third, out);
+        _world.Enter(client, session.playerId, session.account, first, second, third, out);
     else
         _world.Cast(client, first, second, third, out);
 }

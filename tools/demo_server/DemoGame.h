@@ -43,6 +43,7 @@ private:
     };
 
     void login(int client, MsgDecoder& decoder, Outbox& out);
+    void closeOtherSessionsOf(const std::string& account, int client, Outbox& out);
     void burst(int client, MsgDecoder& decoder, Outbox& out);
     void move(int client, int sequence, MsgDecoder& decoder, Outbox& out);
     // The world's messages, for logged-in players only.

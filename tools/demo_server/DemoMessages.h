@@ -9,5 +9,7 @@ namespace demoserver {
 
 // A message of integers from the shared encoder.
 std::string ints(uint16_t protocol, std::initializer_list<int64_t> values);
+// The integers, then one string.
+std::string intsAndText(uint16_t protocol, std::initializer_list<int64_t> values, const std::string& text);
 
 } // namespace demoserver

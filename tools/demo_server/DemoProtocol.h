@@ -20,7 +20,7 @@ enum Protocol : uint16_t {
 
     // The shared world: players on maps, what they cast, and the monsters they fight.
     kEnterMap = 1501,      // client, kept: map id, x, y; the server answers with what is there
-    kPlayerAppear = 1502,  // server: player id, x, y (already there, or just arrived)
+    kPlayerAppear = 1502,  // server: player id, x, y, account (already there, or just arrived)
     kPlayerGone = 1503,    // server: player id (left the map or the game)
     kPlayerMoved = 1504,   // server: player id, x, y (another player's move)
     kCast = 1701,          // client: skill id, x, y

@@ -114,7 +114,9 @@ void DemoServer::Run(const volatile std::sig_atomic_t& stop, const sigset_t& wai
         fds.assign(1, pollfd{_listener, POLLIN, 0});
         ids.assign(1, 0);
         for (const auto& [id, client] : _clients) {
-            fds.push_back({client.fd, static_cast<short>(POLLIN | (client.output.empty() ? 0 : POLLOUT)), 0});
+            // A closing client is served once writable even with nothing left to write, so it goes.
+            const bool write = !client.output.empty() || client.closing;
+            fds.push_back({client.fd, static_cast<short>(POLLIN | (write ? POLLOUT : 0)), 0});
             ids.push_back(id);
         }
         const int timeout = waitMs();

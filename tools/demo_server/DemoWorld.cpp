@@ -77,16 +77,19 @@ DemoWorld::DemoWorld(std::vector<SpawnPoint> spawns) : _spawns(std::move(spawns)
         _monsters.emplace(_nextMonsterId++, Monster{point, _spawns[point].hp});
 }
 
-void DemoWorld::Enter(int client, int playerId, int mapId, int x, int y, Outbox& out)
+void DemoWorld::Enter(int client, int playerId, const std::string& account, int mapId, int x, int y, Outbox& out)
 {
     Presence& player = _players[client];
-    if (player.mapId != 0)
+    const bool sameMap = player.mapId == mapId;
+    if (player.mapId != 0 && !sameMap)
         sendToMap(player.mapId, ints(kPlayerGone, {player.playerId}), out, client);
-    player = Presence{playerId, mapId, x, y};
-    sendToMap(mapId, ints(kPlayerAppear, {playerId, x, y}), out, client);
+    player = Presence{playerId, account, mapId, x, y};
+    // Telling the map again (a game may, on every change of scene) is only a move for the others;
+    // the player still hears everything there, since its client starts the map afresh.
+    sendToMap(mapId, sameMap ? ints(kPlayerMoved, {playerId, x, y}) : appearance(player), out, client);
     for (const auto& [other, presence] : _players) {
         if (other != client && presence.mapId == mapId)
-            out.Send(client, ints(kPlayerAppear, {presence.playerId, presence.x, presence.y}));
+            out.Send(client, appearance(presence));
     }
     for (const auto& [id, monster] : _monsters) {
         const SpawnPoint& point = _spawns[monster.spawn];
@@ -163,6 +166,11 @@ void DemoWorld::spawn(size_t point, Outbox& out)
     const int id = _nextMonsterId++;
     _monsters.emplace(id, Monster{point, where.hp});
     sendToMap(where.mapId, ints(kMonsterSpawn, {id, where.kind, where.x, where.y, where.hp}), out);
+}
+
+std::string DemoWorld::appearance(const Presence& player)
+{
+    return intsAndText(kPlayerAppear, {player.playerId, player.x, player.y}, player.account);
 }
 
 void DemoWorld::sendToMap(int mapId, const std::string& message, Outbox& out, int except)

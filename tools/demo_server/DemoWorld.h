@@ -30,8 +30,10 @@ public:
     explicit DemoWorld(std::vector<SpawnPoint> spawns = {});
 
     // The player arrives on a map (from none or another one): the others there see it appear,
-    // it sees them and every living monster there; the old map's players see it go.
-    void Enter(int client, int playerId, int mapId, int x, int y, Outbox& out);
+    // it sees them and every living monster there; the old map's players see it go. Players are
+    // shown with their account name, so a game can label them. Entering the map the player is
+    // already on shows it everything there again, and the others see only a move.
+    void Enter(int client, int playerId, const std::string& account, int mapId, int x, int y, Outbox& out);
     void Move(int client, int x, int y, Outbox& out);
     void Cast(int client, int skillId, int x, int y, Outbox& out);
     // Damage from 1 to kMaxDamage, on a living monster of the player's own map; anything else
@@ -47,6 +49,7 @@ public:
 private:
     struct Presence {
         int playerId = 0;
+        std::string account;
         int mapId = 0; // 0: on no map yet
         int x = 0, y = 0;
     };
@@ -56,6 +59,7 @@ private:
     };
 
     void spawn(size_t point, Outbox& out);
+    static std::string appearance(const Presence& player);
     // Every client on the map but `except`.
     void sendToMap(int mapId, const std::string& message, Outbox& out, int except = -1);
 

@@ -4,6 +4,7 @@
 
 #include "FrameWork/FW_FrameWork/ScriptFixture.h"
 #include "FrameWork/net/CNetManager.h"
+#include "FrameWork/net/MsgCoder.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "support/LoopbackPeer.h"
@@ -23,6 +24,59 @@ using demoservertest::ServerProcess;
 namespace {
 
 const char* const kPassword = "correct horse";
+
+// A second player without a script: a plain socket that logs in and enters a map.
+class RawPlayer {
+public:
+    explicit RawPlayer(uint16_t port) : _peer(connectTo(port)) {}
+
+    bool login(const std::string& account, const std::string& password)
+    {
+        MsgCoder* coder = MsgCoder::GetInstance();
+        coder->Reset();
+        coder->PushString(account);
+        coder->PushString(password);
+        return send(1001);
+    }
+    bool enterMap(int mapId, int x, int y)
+    {
+        MsgCoder* coder = MsgCoder::GetInstance();
+        coder->Reset();
+        for (int value : {mapId, x, y})
+            coder->PushInt(value);
+        return send(1501);
+    }
+    void leave() { _peer.close(); }
+    // True when the server closes the connection (after whatever it still sent) within two seconds.
+    bool closedByServer()
+    {
+        _peer.receive(65536, 2000);
+        return _peer.seesEndOfStream(100);
+    }
+
+private:
+    static int connectTo(uint16_t port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    bool send(uint16_t protocol)
+    {
+        uint32_t length = 0;
+        const char* bytes = MsgCoder::GetInstance()->ToBinary(protocol, 0, length);
+        return _peer.send(std::string(bytes, length));
+    }
+
+    sockettest::Peer _peer;
+};
 
 class DemoServerTest : public ScriptFixture {
 protected:
@@ -143,6 +197,50 @@ TEST_F(DemoServerTest, TheDemoEntersAMapAndFightsItsMonstersFromTheSpawnFile)
     EXPECT_TRUE(holds("net_demo.kills[1].monster == 1 and net_demo.kills[1].killer == net_demo.player"));
     EXPECT_TRUE(holds("net_demo.monsters[1] == nil and net_demo.monsters[2].hp == 30"));
     EXPECT_EQ(server.Stop(), 0);
+}
+
+// What a game shows of another player: its account name on arrival, and its leaving; the
+// counters of the session's summary count the server's messages, not the connection's own.
+TEST_F(DemoServerTest, TheDemoSeesAnotherPlayerByNameAndCountsWhatItSentAndReceived)
+{
+    ServerProcess server({"--interval", "0"}, {{"DEMO_SERVER_PASSWORD", kPassword}});
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Output();
+    RawPlayer guest(port);
+    ASSERT_TRUE(guest.login("guest", kPassword));
+    ASSERT_TRUE(guest.enterMap(1, 300, 400));
+    startClient(port, kPassword);
+    ASSERT_TRUE(framesUntil("net_demo.state == 'logged in'")) << history();
+    run("seen = {} net_demo.onWorld = function(event, id, x, y, name) seen[#seen + 1] = event .. ' ' .. id .. "
+        "' ' .. tostring(name) end");
+    run("local previous = net_demo.onWorld net_demo.onWorld = function(event, ...) previous(event, ...) "
+        "seen[#seen + 1] = 'also ' .. event end");
+    run("net_demo.enterMap(1, 100, 200)");
+    ASSERT_TRUE(framesUntil("net_demo.others[1] ~= nil")) << server.Output();
+    EXPECT_TRUE(holds("net_demo.others[1].name == 'guest' and net_demo.others[1].x == 300"));
+    guest.leave();
+    ASSERT_TRUE(framesUntil("net_demo.others[1] == nil"));
+    EXPECT_EQ(joined("seen", ", "), "appear 1 guest, also appear, gone 1 nil, also gone") << "both handlers, in order";
+    EXPECT_TRUE(holds("net_demo.sent == 2")) << "the login and the map";
+    EXPECT_TRUE(holds("net_demo.received == 3")) << "the login reply, the arrival and the leaving";
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST_F(DemoServerTest, ASecondLoginOfAnAccountClosesTheFirstConnection)
+{
+    ServerProcess server({"--interval", "0"}, {{"DEMO_SERVER_PASSWORD", kPassword}});
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Output();
+    RawPlayer first(port);
+    ASSERT_TRUE(first.login("guest", kPassword));
+    startClient(port, kPassword);
+    ASSERT_TRUE(framesUntil("net_demo.state == 'logged in'"));
+    RawPlayer again(port);
+    ASSERT_TRUE(again.login("guest", kPassword));
+    EXPECT_TRUE(first.closedByServer()) << server.Output();
+    EXPECT_FALSE(again.closedByServer()) << "the newer login plays on";
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_TRUE(server.Output().find("\"guest\" logged in again from client 3") != std::string::npos) << server.Output();
 }
 
 TEST_F(DemoServerTest, LoginsAreCheckedAgainstTheConfiguredPassword)

@@ -41,8 +41,12 @@ private:
         decoder->release();
         decoder->Decode(message);
         std::string text = std::to_string(decoder->GetProtocal()) + ":";
-        for (size_t value = 0; value + 1 < decoder->GetNodeCount(); ++value) // the end node too
+        const size_t values = decoder->GetNodeCount() - 1; // the end node too
+        const bool named = decoder->GetProtocal() == kPlayerAppear; // ends with the account
+        for (size_t value = 0; value + (named ? 1 : 0) < values; ++value)
             text += " " + std::to_string(decoder->PopInt());
+        if (named)
+            text += " " + decoder->PopString();
         return text;
     }
 
@@ -94,8 +98,8 @@ TEST_F(DemoWorldTest, PlayersOnOneMapSeeEachOtherArriveMoveCastAndGo)
     send(1, kEnterMap, {1, 100, 200});
     EXPECT_EQ(out.take(1), (Messages{"1601: 1 7 1200 1000 30"})) << "the map's monster, nobody else yet";
     send(2, kEnterMap, {1, 300, 400});
-    EXPECT_EQ(out.take(2), (Messages{"1502: 1 100 200", "1601: 1 7 1200 1000 30"}));
-    EXPECT_EQ(out.take(1), (Messages{"1502: 2 300 400"}));
+    EXPECT_EQ(out.take(2), (Messages{"1502: 1 100 200 player1", "1601: 1 7 1200 1000 30"}));
+    EXPECT_EQ(out.take(1), (Messages{"1502: 2 300 400 player2"}));
     send(3, kEnterMap, {2, 0, 0});
     EXPECT_EQ(out.take(3), (Messages{"1601: 2 9 500 400 300"})) << "another map: neither player, its own monster";
 
@@ -109,8 +113,8 @@ TEST_F(DemoWorldTest, PlayersOnOneMapSeeEachOtherArriveMoveCastAndGo)
 
     send(2, kEnterMap, {2, 10, 10});
     EXPECT_EQ(out.take(1), (Messages{"1503: 2"}));
-    EXPECT_EQ(out.take(3), (Messages{"1502: 2 10 10"}));
-    EXPECT_EQ(out.take(2), (Messages{"1502: 3 0 0", "1601: 2 9 500 400 300"}));
+    EXPECT_EQ(out.take(3), (Messages{"1502: 2 10 10 player2"}));
+    EXPECT_EQ(out.take(2), (Messages{"1502: 3 0 0 player3", "1601: 2 9 500 400 300"}));
     game.OnDisconnected(3, out);
     EXPECT_EQ(out.take(2), (Messages{"1503: 3"}));
 }
@@ -167,6 +171,59 @@ TEST_F(DemoWorldTest, TheWorldIsForLoggedInPlayersOnly)
     EXPECT_TRUE(out.take(4).empty());
     send(1, kEnterMap, {1, 0, 0});
     EXPECT_EQ(out.take(1), (Messages{"1601: 1 7 1200 1000 30"})) << "nobody else on the map";
+}
+
+TEST_F(DemoWorldTest, TwoPlayersBothSeeTheMonstersSpawnLoseHitPointsAndDie)
+{
+    send(1, kEnterMap, {1, 0, 0});
+    send(2, kEnterMap, {1, 50, 60});
+    EXPECT_EQ(out.take(1), (Messages{"1601: 1 7 1200 1000 30", "1502: 2 50 60 player2"}));
+    EXPECT_EQ(out.take(2), (Messages{"1502: 1 0 0 player1", "1601: 1 7 1200 1000 30"}));
+    send(2, kHit, {1, 30});
+    game.PushState(0, out);
+    game.PushState(0, out);
+    for (int client : {1, 2})
+        EXPECT_EQ(out.take(client), (Messages{"1602: 1 0 2", "1603: 1 2", "2001: 1 3 0", "2001: 2 3 0",
+                                              "1601: 3 7 1200 1000 30"}))
+            << "client " << client;
+    game.OnDisconnected(2, out);
+    EXPECT_EQ(out.take(1), (Messages{"1503: 2"}));
+}
+
+// One character per account: the others never see two characters under one player id.
+TEST_F(DemoWorldTest, ASecondLoginOfAnAccountTakesOverAndClosesTheOlderConnection)
+{
+    class ClosingOutbox : public RecordingOutbox {
+    public:
+        void Close(int client) override { closed.push_back(client); }
+        std::vector<int> closed;
+    } closing;
+    closing.clients = out.clients;
+    game.OnMessage(1, ints(kEnterMap, {1, 0, 0}), closing);
+    game.OnMessage(2, ints(kEnterMap, {1, 0, 0}), closing);
+    closing.take(2);
+    game.OnConnected(4);
+    game.OnMessage(4, message(kLogin, {"player1", "pw"}), closing);
+    EXPECT_EQ(closing.closed, std::vector<int>{1});
+    EXPECT_EQ(closing.take(4), (Messages{"1002: 0 1 0"})) << "the same player id";
+    EXPECT_EQ(closing.take(2), (Messages{"1503: 1"})) << "the older character leaves";
+    game.OnMessage(1, ints(kMove, {5, 5}), closing);
+    EXPECT_TRUE(closing.take(2).empty()) << "the older connection no longer plays";
+    game.OnMessage(4, ints(kEnterMap, {1, 7, 8}), closing);
+    EXPECT_EQ(closing.take(2), (Messages{"1502: 1 7 8 player1"}));
+    game.OnDisconnected(1, closing);
+    EXPECT_TRUE(closing.take(2).empty()) << "the older connection's end takes nothing away";
+}
+
+TEST_F(DemoWorldTest, EnteringTheSameMapAgainIsAMoveForTheOthers)
+{
+    send(1, kEnterMap, {1, 0, 0});
+    send(2, kEnterMap, {1, 50, 60});
+    out.take(1);
+    out.take(2);
+    send(2, kEnterMap, {1, 70, 80});
+    EXPECT_EQ(out.take(1), (Messages{"1504: 2 70 80"})) << "no leaving and arriving again";
+    EXPECT_EQ(out.take(2), (Messages{"1502: 1 0 0 player1", "1601: 1 7 1200 1000 30"})) << "the map afresh";
 }
 
 TEST(SpawnFileTest, ReadsTheSpawnListAndNamesWhatItCannotUse)

@@ -1,5 +1,19 @@
 -- The demo's link to its development server (demo_server): connects in the background, logs in,
 -- shows the connection state, and replays the kept moves the server missed after a reconnect.
+--
+-- Counters for a session's summary: net_demo.sent counts every message this client handed to the
+-- connection (the login included; kept messages resent after a reconnect are not counted again),
+-- net_demo.received every message from the server that reached the handler. The connection's
+-- own status messages (connected, lost, ...) come from this client, not the server, so they are
+-- not counted.
+--
+-- World changes go to net_demo.onWorld. Several modules may listen: each keeps the previous
+-- handler and calls it, so none hides another:
+--   local previous = net_demo.onWorld
+--   net_demo.onWorld = function(event, ...)
+--     if previous then previous(event, ...) end
+--     -- this module's own reaction
+--   end
 local net_demo = {}
 
 local PROTO = {
@@ -20,13 +34,17 @@ net_demo.bursts = {}  -- indexes of the burst messages received
 net_demo.moves = {}   -- sequence numbers of the moves the server acknowledged
 net_demo.server = {}  -- tick, players and uptime of the last state message
 net_demo.player = 0
+net_demo.sent = 0
+net_demo.received = 0
 -- The shared world of the current map, as the server tells it.
-net_demo.others = {}   -- player id -> { x, y } of the other players here
+net_demo.others = {}   -- player id -> { x, y, name } of the other players here (name: their account)
 net_demo.casts = {}    -- { player, skill, x, y } of the other players' casts, in order
 net_demo.monsters = {} -- monster id -> { kind, x, y, hp }
 net_demo.kills = {}    -- { monster, killer } in order
--- Optional: function(event, ...) called for every world change ("appear", "gone", "moved",
--- "cast", "spawn", "hp", "died"), so a game can show it.
+-- Optional: function(event, ...) called for every world change, so a game can show it:
+-- "appear" (player, x, y, name), "gone" (player), "moved" (player, x, y), "cast" (player, skill,
+-- x, y), "spawn" (monster, { kind, x, y, hp }), "hp" (monster, hp, attacker), "died" (monster,
+-- killer). See the header for listening beside another module.
 net_demo.onWorld = nil
 
 local function world(event, ...)
@@ -47,11 +65,17 @@ local function begin()
   return coder
 end
 
+local function send(id, keep)
+  net_demo.sent = net_demo.sent + 1
+  if keep then return net:SendMsg(id, true) end
+  return net:SendMsg(id)
+end
+
 local function login()
   local coder = begin()
   coder:PushString(account)
   coder:PushString(password)
-  net:SendMsg(PROTO.LOGIN)
+  send(PROTO.LOGIN)
 end
 
 local handlers = {
@@ -80,18 +104,22 @@ local handlers = {
     net_demo.server = { tick = d:PopInt(), players = d:PopInt(), uptime = d:PopInt() }
   end,
   [PROTO.PLAYER_APPEAR] = function(d)
-    local id, x, y = d:PopInt(), d:PopInt(), d:PopInt()
-    net_demo.others[id] = { x = x, y = y }
-    world("appear", id, x, y)
+    local id, x, y, name = d:PopInt(), d:PopInt(), d:PopInt(), d:PopString()
+    net_demo.others[id] = { x = x, y = y, name = name }
+    print(string.format("[net] player %d (%s) appeared at %d, %d", id, name, x, y))
+    world("appear", id, x, y, name)
   end,
   [PROTO.PLAYER_GONE] = function(d)
     local id = d:PopInt()
     net_demo.others[id] = nil
+    print(string.format("[net] player %d is gone", id))
     world("gone", id)
   end,
   [PROTO.PLAYER_MOVED] = function(d)
     local id, x, y = d:PopInt(), d:PopInt(), d:PopInt()
-    net_demo.others[id] = { x = x, y = y }
+    local other = net_demo.others[id] or {}
+    other.x, other.y = x, y
+    net_demo.others[id] = other
     world("moved", id, x, y)
   end,
   [PROTO.PLAYER_CAST] = function(d)
@@ -119,7 +147,9 @@ local handlers = {
 }
 
 local function on_message(decoder)
-  local handler = handlers[decoder:GetProtocal()]
+  local protocol = decoder:GetProtocal()
+  if protocol ~= PROTO.STATUS then net_demo.received = net_demo.received + 1 end
+  local handler = handlers[protocol]
   if handler then handler(decoder) end
 end
 
@@ -175,7 +205,7 @@ function net_demo.move(x, y)
   local coder = begin()
   coder:PushInt(x)
   coder:PushInt(y)
-  return net:SendMsg(PROTO.MOVE, true)
+  return send(PROTO.MOVE, true)
 end
 
 -- Kept like a move: after a reconnect the server learns the map again.
@@ -185,7 +215,7 @@ function net_demo.enterMap(mapId, x, y)
   coder:PushInt(mapId)
   coder:PushInt(x)
   coder:PushInt(y)
-  return net:SendMsg(PROTO.ENTER_MAP, true)
+  return send(PROTO.ENTER_MAP, true)
 end
 
 function net_demo.cast(skillId, x, y)
@@ -193,7 +223,7 @@ function net_demo.cast(skillId, x, y)
   coder:PushInt(skillId)
   coder:PushInt(x)
   coder:PushInt(y)
-  return net:SendMsg(PROTO.CAST)
+  return send(PROTO.CAST)
 end
 
 -- The server decides: it answers with the monster's hit points left (and its death).
@@ -201,22 +231,22 @@ function net_demo.hit(monsterId, damage)
   local coder = begin()
   coder:PushInt(monsterId)
   coder:PushInt(damage)
-  return net:SendMsg(PROTO.HIT)
+  return send(PROTO.HIT)
 end
 
 function net_demo.echo(text)
   begin():PushString(text)
-  return net:SendMsg(PROTO.ECHO)
+  return send(PROTO.ECHO)
 end
 
 function net_demo.burst(count)
   begin():PushInt(count)
-  return net:SendMsg(PROTO.BURST)
+  return send(PROTO.BURST)
 end
 
 function net_demo.askToBeDropped()
   begin()
-  return net:SendMsg(PROTO.CLOSE_ME)
+  return send(PROTO.CLOSE_ME)
 end
 
 return net_demo

@@ -1,102 +1,79 @@
--- The title screen: a banner, a hopping hero, a frame counter; a tap shows where it landed and
--- sends the hero there.
+-- The title screen: the banner with a light sweeping over it, the skeletal mecha beside it and
+-- "tap to play", while the game goes online with its server. A tap (or, in a game playing
+-- itself, a short wait) opens the game on the village.
 
 local M = {}
 
-local function centre()
-  return SmartResolution:sharedResolution():getCenter()
-end
+local AUTOPLAY_START_AFTER = 1.5 -- seconds on the title screen before a self-playing game goes on
+local TITLE_LAYER = 3
 
-local function banner(layer, c)
+local function banner(screen, c)
   local backdrop = engine.Sprite:create("assets/image/demo/title.png")
   backdrop:setPosition(c.x, c.y + 150)
-  layer:addChild(backdrop)
+  screen:addChild(backdrop)
   local title = engine.Label:create("Game Client Demo", "Arial", 44)
   title:setPosition(c.x, c.y + 150)
-  layer:addChild(title, 1)
+  screen:addChild(title, 2)
 end
 
-local function ground(layer)
-  local size = SmartResolution:sharedResolution():getScreenSize()
-  for x = 16, size.width, 32 do
-    local tile = engine.Sprite:create("assets/image/demo/tile.png")
-    tile:setPosition(x, 16)
-    layer:addChild(tile)
+-- The light draws the banner's backdrop again, brighter under its moving spot.
+local function sweepingLight(screen, c)
+  local light = CSimpleLight:create("assets/image/demo/title.png", "assets/shaders/light.fsh", c.x - 256, c.y + 86)
+  if not light then
+    return nil
   end
+  light:setRadius(90)
+  light:setBrightRatio(1.6, 1.5, 1.2, 1)
+  light:setDarkRatio(0.85, 0.85, 0.95, 1)
+  screen:addChild(light, 1)
+  return light
 end
 
-local function hero(layer, c)
-  local sprite = engine.Sprite:create("assets/image/demo/hero.png")
-  sprite:setPosition(c.x, c.y - 60)
-  layer:addChild(sprite, 2)
-  sprite:runAction(engine.RepeatForever:create(engine.JumpBy:create(0.8, 0, 0, 30, 1)))
-  return sprite
-end
+-- Shows the title screen; onPlay runs once, when the player goes on to the game.
+function M.show(onPlay)
+  local c = SmartResolution:sharedResolution():getCenter()
+  local screen = engine.Node:create()
+  CLayerManager:getInstance():GetLayer(TITLE_LAYER):addChild(screen)
+  banner(screen, c)
+  local light = sweepingLight(screen, c)
+  require("assets.script.demo.skeleton").show(screen, c)
+  local prompt = engine.Label:create("tap to play", "Arial", 26)
+  prompt:setPosition(c.x, c.y - 40)
+  screen:addChild(prompt, 2)
+  prompt:runAction(engine.RepeatForever:create(engine.Sequence:create({
+    engine.FadeOut:create(0.6), engine.FadeIn:create(0.6)})))
+  CSoundMgr:getInstance():PlayBgm("assets/sound/bgm/title.ogg", true)
+  require("assets.script.net_demo").startFromEnvironment()
 
-function M.show()
-  local layer = CLayerManager:getInstance():GetLayer(3)
-  local c = centre()
-  banner(layer, c)
-  ground(layer)
-  local player = hero(layer, c)
-  require("assets.script.demo.skeleton").show(layer, c)
-  require("assets.script.demo.effects").show(player)
-  require("assets.script.demo.walker").start(CLayerManager:getInstance():GetLayer(2), 120, 200)
-  require("assets.script.demo.adveffects").show(player)
-  require("assets.script.demo.looks").show(layer, c)
-  require("assets.script.demo.interface").show(layer, c)
-
-  local frames = engine.Label:create("frame 0", "Arial", 18)
-  frames:setAnchorPoint({x = 1, y = 1})
-  local r = SmartResolution:sharedResolution()
-  frames:setPosition(r:getRight() - 8, r:getTop() - 8)
-  layer:addChild(frames, 3)
-
-  local tapInfo = engine.Label:create("tap anywhere", "Arial", 22)
-  tapInfo:setPosition(c.x, c.y + 60)
-  layer:addChild(tapInfo, 3)
-
-  local online = engine.Label:create("server: offline", "Arial", 18)
-  online:setAnchorPoint({x = 0, y = 1})
-  online:setPosition(r:getLeft() + 8, r:getTop() - 8)
-  layer:addChild(online, 3)
-  local sound = CSoundMgr:getInstance()
-  sound:PlayBgm("assets/sound/bgm/title.ogg", true)
-
-  local net = require("assets.script.net_demo")
-  net.startFromEnvironment()
-  require("assets.script.demo.units").start()
-  require("assets.script.demo.map").show()
-  require("assets.script.demo.mapbreak").start()
-  require("assets.script.demo.camera").start()
-  require("assets.script.demo.role").start()
-  require("assets.script.demo.skills").start()
-
-  require("assets.script.demo.battle").start()
-  local monsters = require("assets.script.demo.monsters")
-  monsters.start() monsters.onMapEntered(1) monsters.autoHunt()
-  local count = 0
   local app = CAppDelegate:getInstance()
-  app:RegistScriptUpdate("title.frames", CLuaFunction:create(function(dt)
-    count = count + 1
-    frames:setString("frame " .. count)
-    online:setString("server: " .. net.state)
+  local autoplay = os.getenv("GAMECLIENT_AUTOPLAY") == "1"
+  local time, left = 0, false
+  local function play()
+    if left then
+      return
+    end
+    left = true
+    app:UnregistScriptUpdate("title")
+    app:UnregistScripttouchEnd("title.play")
+    screen:removeFromParent()
+    print("title: play")
+    onPlay()
+  end
+  app:RegistScriptUpdate("title", CLuaFunction:create(function(dt)
+    time = time + dt
+    if light then
+      light:setLightPos(c.x + math.sin(time) * 220, c.y + 150)
+    end
+    if autoplay and time >= AUTOPLAY_START_AFTER then
+      play()
+    end
   end))
-
-  -- Layer 0 takes the touches; handlers get world points (the view's units, y down).
-  CLayerManager:getInstance():GetLayer(0)
-  app:RegistScripttouchEnd("title.tap", CLuaFunction:create(function(x, y)
-    local size = r:getScreenSize()
-    sound:PlayEffect("assets/sound/ui/click.wav", false)
-    tapInfo:setString(string.format("tap at %d, %d", x, y))
-    player:stopAllActions()
-    player:runAction(engine.Sequence:create({
-      engine.MoveTo:create(0.3, x, size.height - y),
-      engine.CallFunc:create(CLuaFunction:create(function()
-        player:runAction(engine.RepeatForever:create(engine.JumpBy:create(0.8, 0, 0, 30, 1)))
-      end)),
-    }))
-  end))
+  -- Registered on the next frame, so the tap that closed the loading screen does not count.
+  screen:scheduleOnceScript(CLuaFunction:create(function()
+    if not left then
+      app:RegistScripttouchEnd("title.play", CLuaFunction:create(play))
+    end
+  end), 0, "title.tap")
 end
 
 return M

@@ -1,14 +1,12 @@
 -- Map units: villagers and a jump point on the village, loaded from assets/map/unit.bin and shown
--- as characters while they are near the view. Stepping onto a jump point, or the demo's timer,
--- takes the player through it to the map its link names, where it arrives beside that map's own
--- jump point.
+-- as characters while they are near the view. Stepping onto a jump point takes the player through
+-- it to the map its link names, where it arrives beside that map's own jump point.
 
 local M = {}
 
 local NPC, JUMP = 0, 6
 local REACH = 40          -- map pixels: standing this near a jump point uses it
-local FIRST_JUMP_SECONDS = 2 -- the demo jumps on its own after this long, then every JUMP_SECONDS,
-local JUMP_SECONDS = 15      -- when nobody walks onto the jump point
+local LABEL_HEIGHT = 100  -- pixels above a unit's feet
 local NPC_TINTS = {{255, 220, 160}, {170, 220, 255}, {200, 255, 170}}
 
 local function dress(chara)
@@ -20,9 +18,14 @@ local function dress(chara)
     local tint = NPC_TINTS[chara:GetIndex() % #NPC_TINTS + 1]
     chara:SetColor(tint[1], tint[2], tint[3])
   elseif kind == JUMP then
+    -- A blue ghost with its name over it, so it is not taken for a monster.
     chara:SetResCode(2, 1200)
     chara:SetPart(0, 1)
     chara:SetColor(120, 160, 255)
+    chara:SetAlpha(0.6)
+    local label = engine.Label:create("jump point", "Arial", 14)
+    label:setPosition(0, LABEL_HEIGHT)
+    chara:addChild(label, 10)
   end
   chara:SetAction(0, false)
 end
@@ -37,10 +40,13 @@ local function distance(x1, y1, x2, y2)
 end
 
 -- The map's jump point: its id and position, id 0 when it has none.
-local function jumpPoint(mapId)
+function M.jumpPoint(mapId)
   local id, x, y = unitMgr():getMapJumpPoint(mapId, JUMP, 0, 0, 0)
   return id, x, y
 end
+
+-- Called with the new map's id after every change of map through a jump point.
+M.onMapEntered = nil
 
 local function jump(role, fromMap, jumpId)
   local units = unitMgr()
@@ -55,13 +61,17 @@ local function jump(role, fromMap, jumpId)
     return false
   end
   local arrival = units:getMapJumpPointVec(target, JUMP, 0)
-  -- Beside the arrival point, out of its reach, so the player is not taken straight back.
+  -- The player comes out of the arrival point and jumps clear of it.
   if role then
-    role:SetPos(math.floor(arrival.x) + 64, math.floor(arrival.y) + 32, true)
+    local x, y = math.floor(arrival.x), math.floor(arrival.y)
+    role:SetPos(x, y, true)
+    role:JumpToPos(x + 64, y + 32, role:GetMoveSpeed(), false)
   end
-  require("assets.script.demo.monsters").onMapEntered(target)
   print(string.format("units: through jump point %d of map %d to map %d, arriving by jump point %d at (%d, %d)",
                       jumpId, fromMap, target, units:getCurJumpId(), arrival.x, arrival.y))
+  if M.onMapEntered then
+    M.onMapEntered(target)
+  end
   return true
 end
 
@@ -86,21 +96,24 @@ function M.start()
   end
   CCharaMgr:getInstance():SetExtraInfoBindHandler(CLuaFunction:create(dress))
 
-  local waited, due = 0, FIRST_JUMP_SECONDS
-  CAppDelegate:getInstance():RegistScriptUpdate("units.jump", CLuaFunction:create(function(dt)
-    local map = CGameMap:getInstance()
-    local mapId = map:getCurrentMapId()
-    local jumpId, jx, jy = jumpPoint(mapId)
+  -- A jump point takes the player only once it has been out of its reach: one who has just come
+  -- through it is not sent straight back.
+  local armed = true
+  CAppDelegate:getInstance():RegistScriptUpdate("units.jump", CLuaFunction:create(function()
+    local role = CCharaMgr:getInstance():GetRole()
+    if not role then
+      return
+    end
+    local mapId = CGameMap:getInstance():getCurrentMapId()
+    local jumpId, jx, jy = M.jumpPoint(mapId)
     if jumpId == 0 then
       return
     end
-    local role = CCharaMgr:getInstance():GetRole()
-    waited = waited + dt
-    local standing = role and not role:isMoveing() and
-                     distance(role:GetWorldPosX(), role:GetWorldPosY(), jx, jy) <= REACH
-    if standing or waited >= due then
-      waited, due = 0, JUMP_SECONDS
-      jump(role, mapId, jumpId)
+    local near = distance(role:GetWorldPosX(), role:GetWorldPosY(), jx, jy) <= REACH
+    if not near then
+      armed = true
+    elseif armed and not role:isMoveing() and jump(role, mapId, jumpId) then
+      armed = false
     end
   end))
 end
