@@ -18,6 +18,7 @@
 --   killed()                    monsters this player has killed
 --   alive()                     living monsters on the current map
 --   bossAlive()                 whether the boss of the current map lives
+--   update(dt)                  one frame; start() has the application call it
 
 local bevtree = require("assets.script.demo.bevtree")
 local mapbreak = require("assets.script.demo.mapbreak")
@@ -545,13 +546,19 @@ function M.start()
   end
   state.started = true
   state.startedAt = state.now
-  CSkillMgr:getInstance():LoadSkillData()
-  if not bevtree.load() then
-    say("no behaviour trees: the monsters stand still")
+  local skills = CSkillMgr:getInstance()
+  if not skills:IsSkillExsit(FIRST_SKILL) then
+    skills:LoadSkillData()
+  end
+  if not CBevTreeDataMgr:getInstance():isBevTreeExsit(KINDS[1].tree) and not bevtree.load() then
+    say("no behaviour trees: no monsters")
   end
   installWorldHandler()
-  CAppDelegate:getInstance():RegistScriptUpdate("monsters.update", CLuaFunction:create(update))
+  CAppDelegate:getInstance():RegistScriptUpdate("monsters.update", CLuaFunction:create(M.update))
 end
+
+-- One frame of the monsters (start registers it with the application's frame).
+M.update = update
 
 function M.onMapEntered(mapId)
   clearMonsters()
