@@ -5,6 +5,7 @@
 #include "SkillHitFixture.h"
 
 #include "FrameWork/battle/CBevTreeDataMgr.h"
+#include "FrameWork/chara/CCharaMgr.h"
 #include "engine/resources/FileUtils.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,14 @@ TEST_F(DemoMonstersScriptTest, AMonsterThatSeesThePlayerChasesItAndBites)
     EXPECT_TRUE(holds("math.abs(CCharaMgr:getInstance():GetChara(2, 4):GetWorldPosX() - 320) <= 70"))
         << "it came to the player and stopped in reach";
     EXPECT_TRUE(holds("CCharaMgr:getInstance():GetChara(2, 5):GetWorldPosX() == 1400")) << "out of sight it idles";
+
+    // The player steps away: the monster follows, until another script deletes every character.
+    moveTo(CCharaMgr::getInstance()->GetRole(), 560, 330);
+    play(0.5f);
+    EXPECT_TRUE(holds("CCharaMgr:getInstance():GetChara(2, 4):isMoveing()"));
+    run("CCharaMgr:getInstance():ClearAll(true)");
+    run("entered, why = pcall(monsters.onMapEntered, 3) why = tostring(why)");
+    EXPECT_TRUE(holds("entered and monsters.alive() == 0")) << global("why");
 }
 
 } // namespace

@@ -351,6 +351,17 @@ local function forget(monster)
   end
 end
 
+-- Stops what the monster's tree has running; a monster whose character is already gone has
+-- nothing left to stop.
+local function haltWalker(monster, chara)
+  if chara then
+    monster.bb.chara = chara
+    bevtree.halt(monster.walker, handlers)
+  else
+    monster.walker = bevtree.newState()
+  end
+end
+
 local function die(monster, byPlayer)
   if monster.dead then
     return
@@ -358,11 +369,14 @@ local function die(monster, byPlayer)
   monster.dead = true
   monster.hp = 0
   monster.goneAt = state.now + CORPSE_SECONDS
-  bevtree.halt(monster.walker, handlers)
-  CSkillMgr:getInstance():StopUseSkill(MONSTER_TYPE, monster.id)
   local chara = charaOf(monster)
+  haltWalker(monster, chara)
+  CSkillMgr:getInstance():StopUseSkill(MONSTER_TYPE, monster.id)
   if byPlayer then
     state.kills = state.kills + 1
+  end
+  if monster.spawn and not monster.online then
+    state.respawns[#state.respawns + 1] = { spawn = monster.spawn, at = state.now + monster.spawn.respawn }
   end
   if not chara then
     return
@@ -373,9 +387,6 @@ local function die(monster, byPlayer)
   say("%d (kind %d) dies%s", monster.id, monster.kind, byPlayer and ", killed by the player" or "")
   if monster.boss then
     mapbreak.breakAt(chara:GetWorldPosX(), chara:GetWorldPosY())
-  end
-  if monster.spawn and not monster.online then
-    state.respawns[#state.respawns + 1] = { spawn = monster.spawn, at = state.now + monster.spawn.respawn }
   end
 end
 
@@ -389,8 +400,9 @@ end
 
 local function clearMonsters()
   for id, monster in pairs(state.monsters) do
-    bevtree.halt(monster.walker, handlers)
-    if charaOf(monster) then
+    local chara = charaOf(monster)
+    haltWalker(monster, chara)
+    if chara then
       charas():DeleteChara(MONSTER_TYPE, id, true)
     end
   end
