@@ -132,8 +132,12 @@ TEST_F(Datatool, TheGameReadsWhatItWrites)
     ASSERT_EQ(trees.LoadFromBytes(bytes.data(), unsigned(bytes.size())), DataFileResult::Complete);
     const CBevTreeNode* useSkill = trees.GetNodeFormTree(trees.GetBevTree(1), 121);
     ASSERT_NE(useSkill, nullptr);
-    EXPECT_EQ(useSkill->name(), "useSkill");
-    EXPECT_EQ(useSkill->getParaByOrder(0), 1001);
+    EXPECT_EQ(useSkill->name(), "bite");
+    EXPECT_EQ(useSkill->getParaByOrder(0), 3001);
+    const CBevTreeNode* summon = trees.GetNodeFormTree(trees.GetBevTree(3), 15);
+    ASSERT_NE(summon, nullptr) << "the boss's fifth step when enraged";
+    EXPECT_EQ(summon->name(), "callForHelp");
+    EXPECT_EQ(summon->getParaByOrder(1), 2);
 
     bytes = build("dungeon.json");
     CDungeonDataMgr dungeons;

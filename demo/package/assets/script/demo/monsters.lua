@@ -18,6 +18,7 @@
 --   killed()                    monsters this player has killed
 --   alive()                     living monsters on the current map
 --   bossAlive()                 whether the boss of the current map lives
+--   update(dt)                  one frame; start() has the application call it
 
 local bevtree = require("assets.script.demo.bevtree")
 local mapbreak = require("assets.script.demo.mapbreak")
@@ -41,13 +42,15 @@ local SUMMON_RING = 64       -- pixels from the summoner to the monsters it call
 local CHASE_SHORT = 0.75    -- a chase ends this part of its stop distance from the player
 local REPORT_SECONDS = 10    -- how often the log tells how the fight goes
 
--- What a kind looks like and how it fights: its behaviour tree, tint, size, speed and (offline)
--- hit points. Kinds 1 and 2 are ordinary monsters, 3 is the boss.
+-- What a kind looks like and how it fights: its behaviour tree, hue (degrees turned from the
+-- green of the monster art), size, speed and (offline) hit points. Kinds 1 and 2 are ordinary
+-- monsters, 3 is the boss.
 local KINDS = {
-  [1] = { tree = 1, res = 1200, tint = {255, 210, 150}, scale = 1.0, speed = 110, hp = 30 },
-  [2] = { tree = 2, res = 1200, tint = {150, 190, 255}, scale = 1.15, speed = 95, hp = 60 },
-  [3] = { tree = 3, res = 1200, tint = {255, 120, 120}, scale = 1.8, speed = 85, hp = 300, boss = true },
+  [1] = { tree = 1, res = 1200, hue = 0, scale = 1.0, speed = 110, hp = 30 },
+  [2] = { tree = 2, res = 1200, hue = 100, scale = 1.15, speed = 95, hp = 60 },
+  [3] = { tree = 3, res = 1200, hue = 240, scale = 1.8, speed = 85, hp = 300, boss = true },
 }
+local ENRAGED_GROWTH = 1.15  -- an enraged monster swells by this much
 
 -- The offline spawns, as in demo/server/spawns.json (respawn seconds = the server's state ticks).
 local SPAWNS = {
@@ -241,11 +244,12 @@ local summon = {
 }
 
 local enrage = {
-  -- params: speed percent, cooldown percent (100 when 0). The monster turns red and hurries.
+  -- params: speed percent, cooldown percent (100 when 0). The monster swells and hurries.
   tick = function(bb, p)
     local monster = bb.monster
-    bb.chara:SetMoveSpeed(math.floor(KINDS[monster.kind].speed * p[1] / 100))
-    bb.chara:SetColor(255, 60, 60)
+    local kind = KINDS[monster.kind]
+    bb.chara:SetMoveSpeed(math.floor(kind.speed * p[1] / 100))
+    bb.chara:SetScale(kind.scale * ENRAGED_GROWTH, kind.scale * ENRAGED_GROWTH)
     monster.cooldownScale = (p[2] > 0 and p[2] or 100) / 100
     say("%d is enraged", monster.id)
     return SUCCESS
@@ -285,7 +289,9 @@ M.handlers = handlers
 local function dress(chara, kind)
   chara:SetResCode(MONSTER_TYPE, kind.res)
   chara:SetPart(0, 1)
-  chara:SetColor(kind.tint[1], kind.tint[2], kind.tint[3])
+  if kind.hue ~= 0 then
+    chara:SetHSLColor(kind.hue, 0, 0)
+  end
   chara:SetScale(kind.scale, kind.scale)
   chara:SetMoveSpeed(kind.speed)
 end
@@ -345,6 +351,17 @@ local function forget(monster)
   end
 end
 
+-- Stops what the monster's tree has running; a monster whose character is already gone has
+-- nothing left to stop.
+local function haltWalker(monster, chara)
+  if chara then
+    monster.bb.chara = chara
+    bevtree.halt(monster.walker, handlers)
+  else
+    monster.walker = bevtree.newState()
+  end
+end
+
 local function die(monster, byPlayer)
   if monster.dead then
     return
@@ -352,11 +369,14 @@ local function die(monster, byPlayer)
   monster.dead = true
   monster.hp = 0
   monster.goneAt = state.now + CORPSE_SECONDS
-  bevtree.halt(monster.walker, handlers)
-  CSkillMgr:getInstance():StopUseSkill(MONSTER_TYPE, monster.id)
   local chara = charaOf(monster)
+  haltWalker(monster, chara)
+  CSkillMgr:getInstance():StopUseSkill(MONSTER_TYPE, monster.id)
   if byPlayer then
     state.kills = state.kills + 1
+  end
+  if monster.spawn and not monster.online then
+    state.respawns[#state.respawns + 1] = { spawn = monster.spawn, at = state.now + monster.spawn.respawn }
   end
   if not chara then
     return
@@ -367,9 +387,6 @@ local function die(monster, byPlayer)
   say("%d (kind %d) dies%s", monster.id, monster.kind, byPlayer and ", killed by the player" or "")
   if monster.boss then
     mapbreak.breakAt(chara:GetWorldPosX(), chara:GetWorldPosY())
-  end
-  if monster.spawn and not monster.online then
-    state.respawns[#state.respawns + 1] = { spawn = monster.spawn, at = state.now + monster.spawn.respawn }
   end
 end
 
@@ -383,8 +400,9 @@ end
 
 local function clearMonsters()
   for id, monster in pairs(state.monsters) do
-    bevtree.halt(monster.walker, handlers)
-    if charaOf(monster) then
+    local chara = charaOf(monster)
+    haltWalker(monster, chara)
+    if chara then
       charas():DeleteChara(MONSTER_TYPE, id, true)
     end
   end
@@ -540,13 +558,19 @@ function M.start()
   end
   state.started = true
   state.startedAt = state.now
-  CSkillMgr:getInstance():LoadSkillData()
-  if not bevtree.load() then
-    say("no behaviour trees: the monsters stand still")
+  local skills = CSkillMgr:getInstance()
+  if not skills:IsSkillExsit(FIRST_SKILL) then
+    skills:LoadSkillData()
+  end
+  if not CBevTreeDataMgr:getInstance():isBevTreeExsit(KINDS[1].tree) and not bevtree.load() then
+    say("no behaviour trees: no monsters")
   end
   installWorldHandler()
-  CAppDelegate:getInstance():RegistScriptUpdate("monsters.update", CLuaFunction:create(update))
+  CAppDelegate:getInstance():RegistScriptUpdate("monsters.update", CLuaFunction:create(M.update))
 end
+
+-- One frame of the monsters (start registers it with the application's frame).
+M.update = update
 
 function M.onMapEntered(mapId)
   clearMonsters()
@@ -616,63 +640,6 @@ function M.bossAlive()
     end
   end
   return false
-end
-
----------------------------------------------------------------------------------------------
--- A stand-in for the player's side of the fight in a demo that has none of its own: the role
--- strikes the nearest monster in reach, and a game playing itself (GAMECLIENT_AUTOPLAY) walks
--- the role to the nearest monster close by, else to the boss.
-
-local HUNT_SKILL, HUNT_CLOSE_SKILL, HUNT_CLOSE = 2001, 1001, 90
-local HUNT_REACH, HUNT_SECONDS, HUNT_NEAR, HUNT_KILLS_BEFORE_BOSS = 150, 1.2, 600, 4
-
-local function boss()
-  for _, monster in pairs(state.monsters) do
-    if monster.boss and not monster.dead then
-      return charaOf(monster)
-    end
-  end
-  return nil
-end
-
--- The monsters close by first; after a few kills the boss, so a short session sees it fall.
-local function prey(x, y)
-  local near = M.nearest(x, y, HUNT_NEAR)
-  if state.kills >= HUNT_KILLS_BEFORE_BOSS or not near then
-    return boss() or near
-  end
-  return near
-end
-
-function M.autoHunt()
-  local autoplay = os.getenv("GAMECLIENT_AUTOPLAY") == "1"
-  local waited, hunted = 0, nil
-  CAppDelegate:getInstance():RegistScriptUpdate("monsters.hunt", CLuaFunction:create(function(dt)
-    waited = waited + dt
-    local role = targetRole()
-    if not role or waited < HUNT_SECONDS then
-      return
-    end
-    waited = 0
-    local x, y = role:GetWorldPosX(), role:GetWorldPosY()
-    local target = M.nearest(x, y, HUNT_REACH)
-    if target then
-      local tx, ty = target:GetWorldPosX(), target:GetWorldPosY()
-      -- The spark starts beyond a monster at arm's length: the slash takes those.
-      local skill = distance(x, y, tx, ty) < HUNT_CLOSE and HUNT_CLOSE_SKILL or HUNT_SKILL
-      CSkillMgr:getInstance():StartRoleSkill(skill, tx, ty, 0, 0, 0, 0, MONSTER_TYPE, target:GetIndex())
-      return
-    end
-    target = autoplay and prey(x, y)
-    if target then
-      local tx, ty = target:GetWorldPosX(), target:GetWorldPosY()
-      local walking = role:RunAStarToPos(tx, ty, false)
-      if target:GetIndex() ~= hunted then
-        hunted = target:GetIndex()
-        say("the role at %d, %d goes for %d at %d, %d%s", x, y, hunted, tx, ty, walking and "" or " (no way)")
-      end
-    end
-  end))
 end
 
 return M
