@@ -146,7 +146,8 @@ TEST_F(DemoSessionTest, TwoPlayersPlayTheScriptedSessionOnOneServerAndSeeEachOth
         EXPECT_GT(summary.sent, 0) << output;
         EXPECT_GT(summary.received, 0) << output;
         EXPECT_TRUE(has(output, "(" + player->other + ") appeared")) << "the server named the other player\n" << output;
-        EXPECT_TRUE(has(output, "others: player ")) << "the game showed the other player\n" << output;
+        EXPECT_TRUE(has(output, "(" + player->other + ") appears at")) << "the game showed the other player\n"
+                                                                       << output;
         EXPECT_FALSE(has(output, "LUA ERROR")) << output;
         EXPECT_FALSE(has(player->log(), "LUA ERROR")) << player->log();
         for (int frame : kScreenshotFrames) {
