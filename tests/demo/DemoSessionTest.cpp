@@ -24,8 +24,9 @@ using testsupport::ProgramResult;
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 270;
-// Far above the scripted session (under two minutes of game time), which ends the game itself.
-constexpr const char* kFrameCap = "8000";
+// Well above the scripted session (under two minutes of game time, 3600 frames), which ends the
+// game itself.
+constexpr const char* kFrameCap = "6000";
 const std::vector<int> kScreenshotFrames = {30, 300};
 
 // A password for this run only, as run-demo.sh makes one.
