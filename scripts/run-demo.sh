@@ -13,8 +13,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" gameclient version_server demo_server demo
 
 client="$root/build/platform/desktop/gameclient"
-# Frames the scripted session never reaches: the session ends the game itself.
-frame_cap=20000
+# Well above the scripted session (under two minutes of game time, 3600 frames), which ends the
+# game itself: the cap only ends a session that went wrong.
+frame_cap=6000
 # The frames of the headless run written as pictures: the village, the walk, the fight.
 screenshot_frames=(300 600 900)
 

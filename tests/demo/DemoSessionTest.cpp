@@ -24,8 +24,9 @@ using testsupport::ProgramResult;
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 270;
-// Far above the scripted session (under two minutes of game time), which ends the game itself.
-constexpr const char* kFrameCap = "8000";
+// Well above the scripted session (under two minutes of game time, 3600 frames), which ends the
+// game itself.
+constexpr const char* kFrameCap = "6000";
 const std::vector<int> kScreenshotFrames = {30, 300};
 
 // A password for this run only, as run-demo.sh makes one.
@@ -146,7 +147,8 @@ TEST_F(DemoSessionTest, TwoPlayersPlayTheScriptedSessionOnOneServerAndSeeEachOth
         EXPECT_GT(summary.sent, 0) << output;
         EXPECT_GT(summary.received, 0) << output;
         EXPECT_TRUE(has(output, "(" + player->other + ") appeared")) << "the server named the other player\n" << output;
-        EXPECT_TRUE(has(output, "others: player ")) << "the game showed the other player\n" << output;
+        EXPECT_TRUE(has(output, "(" + player->other + ") appears at")) << "the game showed the other player\n"
+                                                                       << output;
         EXPECT_FALSE(has(output, "LUA ERROR")) << output;
         EXPECT_FALSE(has(player->log(), "LUA ERROR")) << player->log();
         for (int frame : kScreenshotFrames) {
