@@ -11,6 +11,7 @@
 -- API for the game's scripts:
 --   start()                     once, after the role exists
 --   onMapEntered(mapId)         after every map load: the old map's monsters go, this map's come
+--                               (online it tells the server the map, which sends them)
 --   nearest(x, y, reach)        the nearest living monster character within reach pixels, or nil
 --   onDamage(type, index, amount, skillId)  from the damage hook: true when the target is a
 --                               monster of ours (the hit is applied; monster skills do not hurt
