@@ -1,11 +1,26 @@
 #include "FrameWork/net/MsgHeadWriter.h"
 
 #include "FrameWork/net/MsgTags.h"
+#include "FrameWork/net/NetByteOrder.h"
 #include "engine/base/Log.h"
+
+#include <cstring>
 
 void MsgHeadWriter::refusePush(uint8_t tag) const
 {
     engine::log("MsgHeadWriter::Push tag %d after the end of the tags", tag);
+}
+
+void MsgHeadWriter::flushTags()
+{
+    const int tags = pendingTags();
+    // The first tag goes to the high nibble of the first byte: the tags, moved to the top of the
+    // register (the marker falls off), are written most significant byte first.
+    const uint64_t bigEndian = hl64ton(tags == 0 ? 0 : _word << (64 - 4 * tags));
+    unsigned char bytes[sizeof bigEndian];
+    std::memcpy(bytes, &bigEndian, sizeof bytes);
+    _packed.insert(_packed.end(), bytes, bytes + tags / 2);
+    _word = kEmptyWord;
 }
 
 void MsgHeadWriter::finish()
@@ -13,9 +28,10 @@ void MsgHeadWriter::finish()
     if (_finished)
         return;
     // A lone pending tag shares its byte with the end tag; otherwise the end is a byte 0xFF.
-    Push(msgwire::kTagEnd);
-    if (_pendingCount == 1)
-        Push(msgwire::kTagEnd);
+    append(msgwire::kTagEnd);
+    if (pendingTags() % 2 == 1)
+        append(msgwire::kTagEnd);
+    flushTags();
     _finished = true;
 }
 
@@ -33,7 +49,7 @@ int MsgHeadWriter::GetDataSize()
 
 void MsgHeadWriter::Reset()
 {
-    _pendingCount = 0;
+    _word = kEmptyWord;
     _packed.clear();
     _finished = false;
 }
