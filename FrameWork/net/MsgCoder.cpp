@@ -99,7 +99,7 @@ const char* MsgCoder::ToBinary(uint16_t protocol, uint8_t sequence, uint32_t& le
     }
     _head.finish();
     _bodyLimit = kClosedLimit;
-    const size_t tagBytes = static_cast<size_t>(_head.GetDataSize());
+    const size_t tagBytes = _head.FinishedByteCount();
     const size_t total = kHeaderSize + tagBytes + _bodyLength;
     unsigned char* out = bodyEnd() - _bodyLength - tagBytes - kHeaderSize;
     storeBigEndian(out, total, 2);

@@ -67,6 +67,7 @@ private:
     // possible tag run; ToBinary puts the header and the tags right before them, so the values
     // are never copied. Bounded by the longest message, so encoding allocates nothing.
     static constexpr size_t kBodyOffset = msgwire::kMaxMessageSize;
+    static constexpr size_t kShortString = 16;
 
     // The quick check keeps the value bytes within a limit that leaves room for the longest tag
     // run the current tag word can finish into (the words packed so far, a full word more and
@@ -80,7 +81,7 @@ private:
     size_t _bodyLength = 0;
     ptrdiff_t _bodyLimit = kOpenLimit;
     bool _refused = false;
-    std::array<char, kBodyOffset + msgwire::kMaxMessageSize + sizeof(uint64_t)> _output;
+    std::array<char, kBodyOffset + msgwire::kMaxMessageSize + kShortString> _output;
 };
 
 inline void MsgCoder::storeNumber(unsigned char* at, uint64_t value, int width)
@@ -143,6 +144,12 @@ inline void MsgCoder::pushNumber(uint8_t tag, uint64_t value, int width)
         return;
     unsigned char* at = bodyEnd();
     storeNumber(at, size, width);
-    std::memcpy(at + width, text.data(), size);
+    // A string's buffer holds its capacity plus the terminating zero; when that covers
+    // kShortString bytes (always, for strings kept inside the string object), a short string goes
+    // as one fixed-size copy. The bytes past its end are scratch, like those of storeNumber.
+    if (size < kShortString && text.capacity() + 1 >= kShortString)
+        std::memcpy(at + width, text.data(), kShortString);
+    else
+        std::memcpy(at + width, text.data(), size);
     commitValue(tag, valueBytes);
 }

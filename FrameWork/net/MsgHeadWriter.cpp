@@ -4,6 +4,7 @@
 #include "FrameWork/net/NetByteOrder.h"
 #include "engine/base/Log.h"
 
+#include <algorithm>
 #include <cstring>
 
 void MsgHeadWriter::refusePush(uint8_t tag) const
@@ -17,9 +18,10 @@ void MsgHeadWriter::flushTags()
     // The first tag goes to the high nibble of the first byte: the tags, moved to the top of the
     // register (the marker falls off), are written most significant byte first.
     const uint64_t bigEndian = hl64ton(tags == 0 ? 0 : _word << (64 - 4 * tags));
-    unsigned char bytes[sizeof bigEndian];
-    std::memcpy(bytes, &bigEndian, sizeof bytes);
-    _packed.insert(_packed.end(), bytes, bytes + tags / 2);
+    if (_packed.size() < _packedSize + sizeof bigEndian)
+        _packed.resize(std::max<size_t>(2 * _packed.size(), 64));
+    std::memcpy(_packed.data() + _packedSize, &bigEndian, sizeof bigEndian);
+    _packedSize += static_cast<size_t>(tags / 2);
     _word = kEmptyWord;
 }
 
@@ -38,18 +40,18 @@ void MsgHeadWriter::finish()
 std::string MsgHeadWriter::GetData()
 {
     finish();
-    return std::string(_packed.begin(), _packed.end());
+    return std::string(reinterpret_cast<const char*>(_packed.data()), _packedSize);
 }
 
 int MsgHeadWriter::GetDataSize()
 {
     finish();
-    return static_cast<int>(_packed.size());
+    return static_cast<int>(_packedSize);
 }
 
 void MsgHeadWriter::Reset()
 {
     _word = kEmptyWord;
-    _packed.clear();
+    _packedSize = 0;
     _finished = false;
 }

@@ -43,12 +43,13 @@ public:
     }
     bool IsFinished() const { return _finished; }
     // Tags pushed since the last Reset (the end tags included once finished).
-    int TagCount() const { return 2 * static_cast<int>(_packed.size()) + pendingTags(); }
+    int TagCount() const { return 2 * static_cast<int>(_packedSize) + pendingTags(); }
     // Bytes the run will have once finished, without finishing it.
-    int GetFinishedSize() const { return _finished ? static_cast<int>(_packed.size()) : (TagCount() + 2) / 2; }
+    int GetFinishedSize() const { return _finished ? static_cast<int>(_packedSize) : (TagCount() + 2) / 2; }
     // Appends the end tag once; the encoder then reads FinishedBytes().
     void finish();
     const unsigned char* FinishedBytes() const { return _packed.data(); }
+    size_t FinishedByteCount() const { return _packedSize; }
 
 private:
     static constexpr uint64_t kEmptyWord = 1; // the marker alone
@@ -61,7 +62,9 @@ private:
 
     // The tags not yet packed, the latest in the lowest nibble, below the marker bit.
     uint64_t _word = kEmptyWord;
-    // Kept allocated across Reset, so encoding a message allocates nothing once warm.
+    // The first _packedSize bytes are the packed tags; the rest is room for the next word's
+    // whole 8-byte store. Kept allocated across Reset, so encoding allocates nothing once warm.
     std::vector<unsigned char> _packed;
+    size_t _packedSize = 0;
     bool _finished = false;
 };
