@@ -222,3 +222,25 @@ TEST_F(MsgCoderReferenceTest, DecoderReadsBackEveryValue)
     }
     EXPECT_TRUE(errors.texts().empty());
 }
+
+TEST_F(MsgCoderReferenceTest, MessagesEndExactlyAtTheLimitWhereverTheTagRunStands)
+{
+    MsgCoder& coder = *MsgCoder::GetInstance();
+    for (int zeros = 0; zeros <= 40; ++zeros) {
+        // zeros tags, the string's tag and the end tag; the rest of 65535 is the string.
+        const size_t tagBytes = static_cast<size_t>(zeros + 2 + 1) / 2;
+        const size_t longest = 65535 - 5 - tagBytes - 2;
+        for (size_t extra = 0; extra <= 1; ++extra) {
+            SCOPED_TRACE(std::to_string(zeros) + " zeros, " + std::to_string(extra) + " byte over");
+            coder.Reset();
+            for (int i = 0; i < zeros; ++i)
+                coder.PushInt(0);
+            coder.PushString(std::string(longest + extra, 's'));
+            EXPECT_EQ(coder.IsRefused(), extra == 1);
+            if (extra == 0) {
+                EXPECT_EQ(codectest::encoded().size(), 65535u);
+            }
+        }
+        errors.clear();
+    }
+}
