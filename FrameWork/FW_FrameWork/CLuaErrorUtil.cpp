@@ -6,14 +6,10 @@
 #include "engine/scene/Label.h"
 #include "engine/script/BindingErrors.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptErrors.h"
 
 #include <string>
-
-namespace {
-// Handles are positive; -1 (and in places 0) means no handler.
-bool isHandler(int handler) { return handler > 0; }
-}
 
 CLuaErrorUtil* CLuaErrorUtil::instance()
 {
@@ -56,7 +52,7 @@ void CLuaErrorUtil::initDelegate()
 
 void CLuaErrorUtil::update()
 {
-    if (!isHandler(_errorHandler))
+    if (!engine::isScriptHandler(_errorHandler))
         return;
     // One error a frame: a binding error, which carries the better text, or else a runtime
     // error of a script that nobody caught. The binding error's own raise is the same fault.
@@ -89,10 +85,8 @@ void CLuaErrorUtil::report(int handler, const char* text, engine::LogLevel level
 {
     const char* shown = text ? text : "";
     engine::logText(shown, level);
-    if (!isHandler(handler))
+    if (!engine::isScriptHandler(handler))
         return;
     engine::log(">>>CLuaErrorUtil::catchErrorMsg");
-    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-    stack->pushString(shown);
-    stack->executeFunctionByHandler(handler, 1);
+    engine::callScriptHandler(handler, std::string_view(shown));
 }

@@ -3,7 +3,7 @@
 #include "FrameWork/FW_Loader/CLoadMgr.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
-#include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptCall.h"
 
 #include <memory>
 
@@ -61,14 +61,7 @@ void CAsynMgr::clearLoadqueue()
 
 void CAsynMgr::handleProcess(int index, const std::string& path)
 {
-    if (m_processHandler <= 0)
-        return;
-    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-    stack->pushInt(index);
-    stack->pushInt(int(m_images.size()));
-    stack->pushString(path);
-    stack->executeFunctionByHandler(m_processHandler, 3);
-    stack->clean();
+    engine::callScriptHandler(m_processHandler, index, int(m_images.size()), std::string_view(path));
 }
 
 void CAsynMgr::handleFinish()
@@ -83,11 +76,7 @@ void CAsynMgr::handleFinish()
     // Cleared before the call, so that a load the callback starts keeps its own callback.
     const int finish = m_finishHandler;
     m_finishHandler = -1;
-    if (finish <= 0)
-        return;
-    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-    stack->executeFunctionByHandler(finish, 0);
-    stack->clean();
+    engine::callScriptHandler(finish);
 }
 
 void CAsynMgr::onLoad(engine::Texture2D* texture)

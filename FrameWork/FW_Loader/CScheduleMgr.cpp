@@ -1,6 +1,6 @@
 #include "FrameWork/FW_Loader/CScheduleMgr.h"
 
-#include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptCall.h"
 
 void CScheduleMgr::AddScript(const std::string& name, int handler) { m_scripts[name] = handler; }
 
@@ -18,7 +18,8 @@ bool CScheduleMgr::HasScript(const std::string& name) const
 
 void CScheduleMgr::Update()
 {
-    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+    // One message handler for the whole walk; the stack is as it was once the walk is over.
+    engine::HandlerCalls calls;
     // Walk by name: a callback may add, remove or clear entries while it runs.
     for (auto it = m_scripts.begin(); it != m_scripts.end();) {
         if (it->second == kRemoved) {
@@ -26,8 +27,7 @@ void CScheduleMgr::Update()
             continue;
         }
         const std::string name = it->first;
-        stack->executeFunctionByHandler(it->second, 0);
-        stack->clean();
+        calls.call(it->second, 0, [](engine::LuaStack&) {});
         it = m_scripts.upper_bound(name);
     }
 }

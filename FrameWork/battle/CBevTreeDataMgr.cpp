@@ -2,7 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/resources/FileUtils.h"
-#include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptCall.h"
 
 #include <algorithm>
 #include <iterator>
@@ -173,41 +173,17 @@ CBevTreeNode* CBevTreeDataMgr::GetNodeFormTree(CBevTreeNode* node, int id) const
     return nullptr;
 }
 
-namespace {
-
-// Handles are positive; -1 means the hook is not registered.
-bool isHandler(int handler) { return handler > 0; }
-
-} // namespace
-
 void CBevTreeDataMgr::ToolAddCharaFunc(int a, int64_t charaId, int b, int c, int d) const
 {
-    if (!isHandler(_addCharaHandler))
-        return;
-    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-    stack->pushInt(a);
-    stack->pushLong(charaId);
-    stack->pushInt(b);
-    stack->pushInt(c);
-    stack->pushInt(d);
-    stack->executeFunctionByHandler(_addCharaHandler, 5);
+    engine::callScriptHandler(_addCharaHandler, a, charaId, b, c, d);
 }
 
 void CBevTreeDataMgr::ToolAttachAIFunc(int a, int64_t charaId, int b) const
 {
-    if (!isHandler(_attachAIHandler))
-        return;
-    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-    stack->pushInt(a);
-    stack->pushLong(charaId);
-    stack->pushInt(b);
-    stack->executeFunctionByHandler(_attachAIHandler, 3);
+    engine::callScriptHandler(_attachAIHandler, a, charaId, b);
 }
 
 void CBevTreeDataMgr::ToolDelAllCharaFunc() const
 {
-    if (!isHandler(_delAllCharaHandler))
-        return;
-    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-    stack->executeFunctionByHandler(_delAllCharaHandler, 0);
+    engine::callScriptHandler(_delAllCharaHandler);
 }

@@ -29,6 +29,7 @@ void MsgCoder::Reset()
 {
     _head.Reset();
     _bodyLength = 0;
+    _bodyLimit = kOpenLimit;
     _refused = false;
 }
 
@@ -44,10 +45,7 @@ void MsgCoder::PushStream(CStreamBuff* stream)
     const size_t size = static_cast<size_t>(stream->GetSize());
     const long compressed = compressToScratch(bytes, size);
     if (compressed >= 0) {
-        if (beginValue(kTagStream, 2 + static_cast<size_t>(compressed))) {
-            writeNumber(static_cast<uint64_t>(compressed), 2);
-            writeBytes(g_compressBuff, static_cast<size_t>(compressed));
-        }
+        writeStream(g_compressBuff, static_cast<size_t>(compressed));
         return;
     }
     if (size > kMaxMessageSize) {
@@ -55,10 +53,8 @@ void MsgCoder::PushStream(CStreamBuff* stream)
         return;
     }
     // The receiver fails to decompress these and takes them as they are.
-    if (!beginValue(kTagStream, 2 + size))
+    if (!writeStream(bytes, size))
         return;
-    writeNumber(size, 2);
-    writeBytes(bytes, size);
     reportCodecError("MsgCoder Err1--MsgCoder::PushStream,CStreamBuff err!",
                      "MsgCoder Err1--MsgCoder::PushStream, CStreamBuff err!");
 }
@@ -68,7 +64,7 @@ void MsgCoder::BeginList(int fieldCount, int count)
     if (_refused)
         return;
     if (count <= 0) {
-        beginValue(kTagEmptyList, 0);
+        pushEmpty(kTagEmptyList);
         return;
     }
     if (count > kMaxListCount || fieldCount < 0 || fieldCount > kMaxFieldCount) {
@@ -76,10 +72,22 @@ void MsgCoder::BeginList(int fieldCount, int count)
                          fieldCount));
         return;
     }
-    if (!beginValue(kTagList, 3))
+    if (!hasRoom(3))
         return;
-    writeNumber(static_cast<uint64_t>(count), 2);
-    writeNumber(static_cast<uint64_t>(fieldCount), 1);
+    storeNumber(bodyEnd(), static_cast<uint64_t>(count) << 8 | static_cast<uint64_t>(fieldCount), 3);
+    commitValue(kTagList, 3);
+}
+
+bool MsgCoder::writeStream(const unsigned char* bytes, size_t size)
+{
+    const size_t valueBytes = 2 + size;
+    if (!hasRoom(valueBytes))
+        return false;
+    unsigned char* at = bodyEnd();
+    storeNumber(at, size, 2);
+    std::memcpy(at + 2, bytes, size);
+    commitValue(kTagStream, valueBytes);
+    return true;
 }
 
 const char* MsgCoder::ToBinary(uint16_t protocol, uint8_t sequence, uint32_t& length)
@@ -90,9 +98,10 @@ const char* MsgCoder::ToBinary(uint16_t protocol, uint8_t sequence, uint32_t& le
         return nullptr;
     }
     _head.finish();
-    const size_t tagBytes = static_cast<size_t>(_head.GetDataSize());
+    _bodyLimit = kClosedLimit;
+    const size_t tagBytes = _head.FinishedByteCount();
     const size_t total = kHeaderSize + tagBytes + _bodyLength;
-    unsigned char* out = body() - tagBytes - kHeaderSize;
+    unsigned char* out = bodyEnd() - _bodyLength - tagBytes - kHeaderSize;
     storeBigEndian(out, total, 2);
     out[2] = sequence;
     storeBigEndian(out + 3, protocol, 2);
@@ -104,22 +113,29 @@ const char* MsgCoder::ToBinary(uint16_t protocol, uint8_t sequence, uint32_t& le
 void MsgCoder::refuse(const std::string& text)
 {
     _refused = true;
+    _bodyLimit = kClosedLimit;
     reportCodecError(text);
 }
 
-bool MsgCoder::refuseLatePush()
+bool MsgCoder::fitsExactly(size_t valueBytes)
 {
-    refuse("MsgCoder Err14--push after ToBinary without Reset");
-    return false;
-}
-
-bool MsgCoder::refuseTooLong(size_t size)
-{
+    if (_refused)
+        return false;
+    if (_head.IsFinished()) {
+        refuse("MsgCoder Err14--push after ToBinary without Reset");
+        return false;
+    }
+    // The finished run with this value's tag and the end tag: (tags + 1 + 2) / 2 bytes.
+    const auto tagBytes = static_cast<size_t>(_head.TagCount() + 3) / 2;
+    const size_t size = kHeaderSize + tagBytes + _bodyLength + valueBytes;
+    if (size <= kMaxMessageSize)
+        return true;
     refuse(codecText("MsgCoder Err13--message of %zu bytes over 65535", size));
     return false;
 }
 
 void MsgCoder::refuseLongString(size_t size)
 {
-    refuse(codecText("MsgCoder Err10--MsgCoder::PushString,string of %zu bytes over 65535", size));
+    if (!_refused)
+        refuse(codecText("MsgCoder Err10--MsgCoder::PushString,string of %zu bytes over 65535", size));
 }

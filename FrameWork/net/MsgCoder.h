@@ -39,63 +39,72 @@ public:
 private:
     MsgCoder() = default;
 
-    // Pushes the tag; false when the content is refused: earlier, now because the tag run is
-    // finished, or now because valueBytes more would overflow the message.
-    [[gnu::always_inline]] bool beginValue(uint8_t tag, size_t valueBytes);
-    [[gnu::always_inline]] void writeNumber(uint64_t value, int width);
-    [[gnu::always_inline]] void writeBytes(const void* bytes, size_t size);
+    // A value is written in three steps: the room check, the value bytes, then the bookkeeping
+    // (commitValue), which comes last so that it works on what the compiler already holds.
+    [[gnu::always_inline]] bool hasRoom(size_t valueBytes)
+    {
+        return static_cast<ptrdiff_t>(_bodyLength + valueBytes) <= _bodyLimit || fitsExactly(valueBytes);
+    }
+    [[gnu::always_inline]] void commitValue(uint8_t tag, size_t valueBytes)
+    {
+        _bodyLength += valueBytes;
+        if (_head.append(tag)) [[unlikely]]
+            _bodyLimit -= MsgHeadWriter::kTagsPerWord / 2;
+    }
+    unsigned char* bodyEnd() { return reinterpret_cast<unsigned char*>(_output.data()) + kBodyOffset + _bodyLength; }
+    [[gnu::always_inline]] static void storeNumber(unsigned char* at, uint64_t value, int width);
+    [[gnu::always_inline]] void pushEmpty(uint8_t tag);
     [[gnu::always_inline]] void pushNumber(uint8_t tag, uint64_t value, int width);
+    // A stream's length and bytes; false when refused.
+    bool writeStream(const unsigned char* bytes, size_t size);
     void refuse(const std::string& text);
-    // Kept out of the push path.
-    [[gnu::cold, gnu::noinline]] bool refuseLatePush();
-    [[gnu::cold, gnu::noinline]] bool refuseTooLong(size_t size);
+    // Kept out of the push path: whether a value that missed the quick check still fits, or why
+    // not (refused before, the run finished, the message full), which refuses the content.
+    [[gnu::cold, gnu::noinline]] bool fitsExactly(size_t valueBytes);
     [[gnu::cold, gnu::noinline]] void refuseLongString(size_t size);
-
-    unsigned char* body() { return reinterpret_cast<unsigned char*>(_output.data()) + kBodyOffset; }
 
     // The value bytes go straight to their place in the output area, after room for the longest
     // possible tag run; ToBinary puts the header and the tags right before them, so the values
     // are never copied. Bounded by the longest message, so encoding allocates nothing.
     static constexpr size_t kBodyOffset = msgwire::kMaxMessageSize;
+    static constexpr size_t kShortString = 16;
+
+    // The quick check keeps the value bytes within a limit that leaves room for the longest tag
+    // run the current tag word can finish into (the words packed so far, a full word more and
+    // its end tag), so a value that passes it always fits; near the limit the exact count decides.
+    // Closed (below any length) while the content is refused or the tag run is finished.
+    static constexpr ptrdiff_t kOpenLimit = static_cast<ptrdiff_t>(msgwire::kMaxMessageSize - msgwire::kHeaderSize) -
+                                            (MsgHeadWriter::kTagsPerWord + 2) / 2;
+    static constexpr ptrdiff_t kClosedLimit = -1;
 
     MsgHeadWriter _head;
     size_t _bodyLength = 0;
+    ptrdiff_t _bodyLimit = kOpenLimit;
     bool _refused = false;
-    std::array<char, kBodyOffset + msgwire::kMaxMessageSize + sizeof(uint64_t)> _output;
+    std::array<char, kBodyOffset + msgwire::kMaxMessageSize + kShortString> _output;
 };
 
-inline bool MsgCoder::beginValue(uint8_t tag, size_t valueBytes)
-{
-    if (_refused) [[unlikely]]
-        return false;
-    if (_head.IsFinished()) [[unlikely]]
-        return refuseLatePush();
-    _head.Push(tag);
-    const size_t size = msgwire::kHeaderSize + static_cast<size_t>(_head.GetFinishedSize()) + _bodyLength + valueBytes;
-    if (size > msgwire::kMaxMessageSize) [[unlikely]]
-        return refuseTooLong(size);
-    return true;
-}
-
-inline void MsgCoder::writeNumber(uint64_t value, int width)
+inline void MsgCoder::storeNumber(unsigned char* at, uint64_t value, int width)
 {
     // One 8-byte store puts the low `width` bytes first, most significant first; the bytes after
     // them are scratch that the next value overwrites (the area has room for them at its end).
     const uint64_t bigEndian = hl64ton(value << (64 - 8 * width));
-    std::memcpy(body() + _bodyLength, &bigEndian, sizeof bigEndian);
-    _bodyLength += static_cast<size_t>(width);
+    std::memcpy(at, &bigEndian, sizeof bigEndian);
 }
 
-inline void MsgCoder::writeBytes(const void* bytes, size_t size)
+inline void MsgCoder::pushEmpty(uint8_t tag)
 {
-    std::memcpy(body() + _bodyLength, bytes, size);
-    _bodyLength += size;
+    if (hasRoom(0)) [[likely]]
+        commitValue(tag, 0);
 }
 
 inline void MsgCoder::pushNumber(uint8_t tag, uint64_t value, int width)
 {
-    if (beginValue(tag, static_cast<size_t>(width)))
-        writeNumber(value, width);
+    const auto size = static_cast<size_t>(width);
+    if (!hasRoom(size)) [[unlikely]]
+        return;
+    storeNumber(bodyEnd(), value, width);
+    commitValue(tag, size);
 }
 
 [[gnu::always_inline]] inline void MsgCoder::PushInt(int64_t value)
@@ -103,7 +112,7 @@ inline void MsgCoder::pushNumber(uint8_t tag, uint64_t value, int width)
     using namespace msgwire;
     const uint64_t v = static_cast<uint64_t>(value);
     if (value == 0)
-        beginValue(kTagZero, 0);
+        pushEmpty(kTagZero);
     else if (value >= (int64_t{1} << 32))
         pushNumber(kTagInt48, v, 6); // the top 16 bits have no room on the wire
     else if (value < 0 || value <= 0xFF)
@@ -119,20 +128,28 @@ inline void MsgCoder::pushNumber(uint8_t tag, uint64_t value, int width)
 [[gnu::always_inline]] inline void MsgCoder::PushString(const std::string& text)
 {
     using namespace msgwire;
-    if (_refused)
-        return;
     const size_t size = text.size();
     if (size > kMaxStringSize) [[unlikely]] {
         refuseLongString(size);
         return;
     }
     if (size == 0) {
-        beginValue(kTagEmptyString, 0);
+        pushEmpty(kTagEmptyString);
         return;
     }
     const int width = size <= 0xFF ? 1 : 2;
-    if (!beginValue(width == 1 ? kTagString8 : kTagString16, static_cast<size_t>(width) + size))
+    const uint8_t tag = width == 1 ? kTagString8 : kTagString16;
+    const size_t valueBytes = static_cast<size_t>(width) + size;
+    if (!hasRoom(valueBytes)) [[unlikely]]
         return;
-    writeNumber(size, width);
-    writeBytes(text.data(), size);
+    unsigned char* at = bodyEnd();
+    storeNumber(at, size, width);
+    // A string's buffer holds its capacity plus the terminating zero; when that covers
+    // kShortString bytes (always, for strings kept inside the string object), a short string goes
+    // as one fixed-size copy. The bytes past its end are scratch, like those of storeNumber.
+    if (size < kShortString && text.capacity() + 1 >= kShortString)
+        std::memcpy(at + width, text.data(), kShortString);
+    else
+        std::memcpy(at + width, text.data(), size);
+    commitValue(tag, valueBytes);
 }

@@ -20,7 +20,7 @@ int retainGlobal(engine::LuaStack& stack, const char* name)
 
 constexpr const char* kAdd = "function add(a, b) return a + b end";
 
-// Calling back a script function with two numbers pushed first, as the older managers do.
+// Calling back a script function with two numbers pushed first, as the Java-bridge entry points do.
 void BM_ExecuteFunctionByHandler(benchmark::State& state)
 {
     engine::LuaStack stack;

@@ -4,6 +4,7 @@
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -72,11 +73,13 @@ void callScriptWith(int handle, int count, Push&& push)
 
 namespace detail {
 inline void pushScriptArgument(LuaStack& stack, int value) { stack.pushInt(value); }
+inline void pushScriptArgument(LuaStack& stack, int64_t value) { stack.pushLong(value); }
 inline void pushScriptArgument(LuaStack& stack, float value) { stack.pushFloat(value); }
 inline void pushScriptArgument(LuaStack& stack, std::string_view value) { stack.pushString(value); }
 } // namespace detail
 
-// The arguments are pushed in order: integers and floats as numbers, strings as strings.
+// The arguments are pushed in order: integers (64-bit ones exact up to 2^53) and floats as
+// numbers, strings as strings.
 template <typename... Args>
 void callScriptHandler(int handle, const Args&... args)
 {
