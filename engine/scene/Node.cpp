@@ -515,16 +515,18 @@ void multiplyPlanar(const Mat4& parent, const Mat4& local, Mat4& out)
 }
 
 // A crowd's nodes lie all over the heap and each visit begins with a wait for memory: asking for
-// the siblings ahead while this one is visited lets those waits overlap. A sprite's visit reads
-// most of its first few hundred bytes; a prefetch past a smaller node's end is harmless.
-constexpr size_t kPrefetchAhead = 2;
-constexpr size_t kPrefetchBytes = 576;
+// the siblings ahead, and for the children of the next one, while this one is visited lets those
+// waits overlap. A sprite's visit reads most of its first few hundred bytes; prefetching past a
+// smaller node's end reads nothing and costs little.
+constexpr size_t kPrefetchSiblingsAhead = 4;
+constexpr size_t kPrefetchChildrenOfNext = 4;
+constexpr uintptr_t kPrefetchBytes = 576;
 
 void prefetchNode(const void* node)
 {
-    const char* bytes = static_cast<const char*>(node);
-    for (size_t offset = 0; offset < kPrefetchBytes; offset += 64)
-        __builtin_prefetch(bytes + offset);
+    const auto address = reinterpret_cast<uintptr_t>(node);
+    for (uintptr_t offset = 0; offset < kPrefetchBytes; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(address + offset));
 }
 
 } // namespace
@@ -553,7 +555,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     sortAllChildren();
-    for (size_t i = 0; i < kPrefetchAhead && i < _children.size(); ++i)
+    for (size_t i = 0; i < kPrefetchSiblingsAhead && i < _children.size(); ++i)
         prefetchNode(_children[i]);
     // Index loops: a child's draw may add or remove siblings.
     size_t i = 0;
@@ -567,8 +569,13 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
 void Node::visitChild(size_t index, Renderer* renderer, uint32_t flags)
 {
-    if (index + kPrefetchAhead < _children.size())
-        prefetchNode(_children[index + kPrefetchAhead]);
+    if (index + kPrefetchSiblingsAhead < _children.size())
+        prefetchNode(_children[index + kPrefetchSiblingsAhead]);
+    if (index + 1 < _children.size()) {
+        const Node* next = _children[index + 1];
+        for (size_t c = 0; c < next->_children.size() && c < kPrefetchChildrenOfNext; ++c)
+            prefetchNode(next->_children[c]);
+    }
     _children[index]->visit(renderer, _modelViewTransform, flags);
 }
 
