@@ -496,7 +496,7 @@ bool isPlanar(const Mat4& t)
            m[15] == 1;
 }
 
-// parent * local for a planar local transform: the products of the zero entries left out, the
+// parent * local for two planar transforms: the products of the zero entries left out, the
 // remaining sums in the order of the full product, so the result is the same.
 void multiplyPlanar(const Mat4& parent, const Mat4& local, Mat4& out)
 {
