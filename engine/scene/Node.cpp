@@ -515,9 +515,9 @@ void multiplyPlanar(const Mat4& parent, const Mat4& local, Mat4& out)
 }
 
 // A crowd's nodes lie all over the heap and each visit begins with a wait for memory: asking for
-// the siblings ahead, and for the children of the next one, while this one is visited lets those
-// waits overlap. A sprite's visit reads most of its first few hundred bytes; prefetching past a
-// smaller node's end reads nothing and costs little.
+// the siblings ahead, for the children of the next one and the list of the one after, while this
+// one is visited lets those waits overlap. A sprite's visit reads most of its first few hundred
+// bytes; prefetching past a smaller node's end reads nothing and costs little.
 constexpr size_t kPrefetchSiblingsAhead = 4;
 constexpr size_t kPrefetchChildrenOfNext = 4;
 constexpr uintptr_t kPrefetchBytes = 576;
@@ -571,6 +571,8 @@ void Node::visitChild(size_t index, Renderer* renderer, uint32_t flags)
 {
     if (index + kPrefetchSiblingsAhead < _children.size())
         prefetchNode(_children[index + kPrefetchSiblingsAhead]);
+    if (index + 2 < _children.size())
+        __builtin_prefetch(_children[index + 2]->_children.data());
     if (index + 1 < _children.size()) {
         const Node* next = _children[index + 1];
         for (size_t c = 0; c < next->_children.size() && c < kPrefetchChildrenOfNext; ++c)
