@@ -188,10 +188,26 @@ void Node::reorderChild(Node* child, int localZOrder)
 
 void Node::sortChildrenByZ()
 {
-    std::sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
+    const auto drawsBefore = [](const Node* a, const Node* b) {
         return a->_localZOrder != b->_localZOrder ? a->_localZOrder < b->_localZOrder
                                                   : a->_orderOfArrival < b->_orderOfArrival;
-    });
+    };
+    // From one frame to the next only a few children change their z (walkers ordered by their
+    // height on the map), so an insertion sort reads each child about once. A list shuffled more
+    // than that goes to the full sort.
+    const size_t moveBudget = 4 * _children.size();
+    size_t moves = 0;
+    for (size_t i = 1; i < _children.size(); ++i) {
+        Node* child = _children[i];
+        size_t at = i;
+        for (; at > 0 && drawsBefore(child, _children[at - 1]) && moves < moveBudget; --at, ++moves)
+            _children[at] = _children[at - 1];
+        _children[at] = child;
+        if (moves >= moveBudget) {
+            std::sort(_children.begin(), _children.end(), drawsBefore);
+            break;
+        }
+    }
     _reorderChildDirty = false;
 }
 
