@@ -52,6 +52,9 @@ struct Renderer::DrawState {
 namespace {
 
 constexpr const char* kAlphaThresholdUniform = "u_alphaValue";
+// A quad's corners in the order its vertices go into the batch.
+constexpr V3F_C4B_T2F V3F_C4B_T2F_Quad::*kQuadCorners[] = {&V3F_C4B_T2F_Quad::tl, &V3F_C4B_T2F_Quad::bl,
+                                                           &V3F_C4B_T2F_Quad::tr, &V3F_C4B_T2F_Quad::br};
 static_assert(Renderer::MAX_TEXTURE_SLOTS <= 1 << 4, "variants are kept for 1, 2, 4, 8 and 16 slots");
 
 void transformInto(const V3F_C4B_T2F& v, const Mat4& m, BatchVertex& o, uint8_t slot)
@@ -160,17 +163,16 @@ bool Renderer::refusedWhileDrawing(const char* operation) const
 
 bool Renderer::isCulled(const Mat4& transform, const Rect& localRect)
 {
-    const Vec2 corners[] = {transform.transformPoint(localRect.origin),
-                            transform.transformPoint(Vec2(localRect.getMaxX(), localRect.origin.y)),
-                            transform.transformPoint(Vec2(localRect.origin.x, localRect.getMaxY())),
-                            transform.transformPoint(Vec2(localRect.getMaxX(), localRect.getMaxY()))};
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Vec2& c : corners) {
-        minX = std::min(minX, c.x);
-        maxX = std::max(maxX, c.x);
-        minY = std::min(minY, c.y);
-        maxY = std::max(maxY, c.y);
-    }
+    // The box around the four transformed corners: right for turned, skewed and mirrored nodes.
+    const float* m = transform.m;
+    const float x0 = localRect.origin.x, y0 = localRect.origin.y;
+    const float x1 = localRect.getMaxX(), y1 = localRect.getMaxY();
+    const float xs[] = {m[0] * x0 + m[4] * y0 + m[12], m[0] * x1 + m[4] * y0 + m[12], m[0] * x0 + m[4] * y1 + m[12],
+                        m[0] * x1 + m[4] * y1 + m[12]};
+    const float ys[] = {m[1] * x0 + m[5] * y0 + m[13], m[1] * x1 + m[5] * y0 + m[13], m[1] * x0 + m[5] * y1 + m[13],
+                        m[1] * x1 + m[5] * y1 + m[13]};
+    const float minX = std::min({xs[0], xs[1], xs[2], xs[3]}), maxX = std::max({xs[0], xs[1], xs[2], xs[3]});
+    const float minY = std::min({ys[0], ys[1], ys[2], ys[3]}), maxY = std::max({ys[0], ys[1], ys[2], ys[3]});
     const Rect& view = getViewRect();
     const bool outside =
         maxX < view.origin.x || minX > view.getMaxX() || maxY < view.origin.y || minY > view.getMaxY();
@@ -270,17 +272,27 @@ Renderer::Batch* Renderer::batchFor(const GLProgramState* state, Texture2D* text
     return &_batches.back();
 }
 
-void Renderer::appendVertex(Batch& batch, const V3F_C4B_T2F& v, const Mat4& m, uint8_t slot, const QuadTint* tint)
+template <typename VertexAt>
+void Renderer::appendVertices(Batch& batch, size_t count, VertexAt vertexAt, const Mat4& m, uint8_t slot,
+                              const QuadTint* tint)
 {
+    // Grown once per command and written in place: no per-vertex capacity checks.
     if (batch.tinted) {
-        _tintedVertices.emplace_back();
-        transformInto(v, m, _tintedVertices.back().base, slot);
-        applyTint(tint, _tintedVertices.back());
+        const size_t first = _tintedVertices.size();
+        _tintedVertices.resize(first + count);
+        TintedBatchVertex* out = _tintedVertices.data() + first;
+        for (size_t i = 0; i < count; ++i) {
+            transformInto(vertexAt(i), m, out[i].base, slot);
+            applyTint(tint, out[i]);
+        }
     } else {
-        _plainVertices.emplace_back();
-        transformInto(v, m, _plainVertices.back(), slot);
+        const size_t first = _plainVertices.size();
+        _plainVertices.resize(first + count);
+        BatchVertex* out = _plainVertices.data() + first;
+        for (size_t i = 0; i < count; ++i)
+            transformInto(vertexAt(i), m, out[i], slot);
     }
-    ++batch.vertexCount;
+    batch.vertexCount += count;
 }
 
 void Renderer::addCommand(const QuadCommand& command)
@@ -294,14 +306,22 @@ void Renderer::addCommand(const QuadCommand& command)
         uint8_t slot = 0;
         Batch* batch = batchFor(command.programState, command.texture, command.blendFunc, command.tint != nullptr,
                                 count * 4, slot);
-        for (size_t q = done; q < done + count; ++q) {
-            const auto base = uint16_t(batch->vertexCount);
-            const V3F_C4B_T2F_Quad& quad = command.quads[q];
-            for (const V3F_C4B_T2F* v : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
-                appendVertex(*batch, *v, command.modelView, slot, command.tint);
-            const uint16_t pattern[] = {base, uint16_t(base + 1), uint16_t(base + 2),
-                                        uint16_t(base + 3), uint16_t(base + 2), uint16_t(base + 1)};
-            _indices.insert(_indices.end(), std::begin(pattern), std::end(pattern));
+        const size_t base = batch->vertexCount;
+        const V3F_C4B_T2F_Quad* quads = command.quads + done;
+        const auto cornerAt = [quads](size_t i) -> const V3F_C4B_T2F& { return quads[i / 4].*kQuadCorners[i % 4]; };
+        appendVertices(*batch, count * 4, cornerAt, command.modelView, slot, command.tint);
+        // Corners in the order tl, bl, tr, br: triangles (tl, bl, tr) and (br, tr, bl).
+        const size_t firstIndex = _indices.size();
+        _indices.resize(firstIndex + count * 6);
+        uint16_t* index = _indices.data() + firstIndex;
+        for (size_t q = 0; q < count; ++q, index += 6) {
+            const auto corner = uint16_t(base + q * 4);
+            index[0] = corner;
+            index[1] = uint16_t(corner + 1);
+            index[2] = uint16_t(corner + 2);
+            index[3] = uint16_t(corner + 3);
+            index[4] = uint16_t(corner + 2);
+            index[5] = uint16_t(corner + 1);
         }
         batch->indexCount += count * 6;
         batch->quads += count;
@@ -331,8 +351,10 @@ void Renderer::addCommand(const TrianglesCommand& command)
     Batch* batch = batchFor(command.programState, command.texture, command.blendFunc, command.tint != nullptr,
                             command.vertexCount, slot);
     const auto base = uint16_t(batch->vertexCount);
-    for (size_t i = 0; i < command.vertexCount; ++i)
-        appendVertex(*batch, command.vertices[i], command.modelView, slot, command.tint);
+    const V3F_C4B_T2F* vertices = command.vertices;
+    appendVertices(
+        *batch, command.vertexCount, [vertices](size_t i) -> const V3F_C4B_T2F& { return vertices[i]; },
+        command.modelView, slot, command.tint);
     for (const uint16_t* i = command.indices; i != end; ++i)
         _indices.push_back(uint16_t(base + *i));
     batch->indexCount += indexCount;

@@ -125,7 +125,10 @@ private:
     bool ensureGLObjects();
     Batch* batchFor(const GLProgramState* state, Texture2D* texture, const BlendFunc& blend, bool tinted,
                     size_t vertexCount, uint8_t& slot);
-    void appendVertex(Batch& batch, const V3F_C4B_T2F& v, const Mat4& m, uint8_t slot, const QuadTint* tint);
+    // Transforms vertexAt(0 .. count - 1) into the batch.
+    template <typename VertexAt>
+    void appendVertices(Batch& batch, size_t count, VertexAt vertexAt, const Mat4& m, uint8_t slot,
+                        const QuadTint* tint);
     void convertToTinted(Batch& batch);
     void executeQueue(size_t queueIndex, DrawState& state);
     void drawBatch(const Batch& batch, DrawState& state);

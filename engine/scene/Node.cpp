@@ -186,14 +186,28 @@ void Node::reorderChild(Node* child, int localZOrder)
     _reorderChildDirty = true;
 }
 
-void Node::sortAllChildren()
+void Node::sortChildrenByZ()
 {
-    if (!_reorderChildDirty)
-        return;
-    std::sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
+    const auto drawsBefore = [](const Node* a, const Node* b) {
         return a->_localZOrder != b->_localZOrder ? a->_localZOrder < b->_localZOrder
                                                   : a->_orderOfArrival < b->_orderOfArrival;
-    });
+    };
+    // From one frame to the next only a few children change their z (walkers ordered by their
+    // height on the map), so an insertion sort reads each child about once. A list shuffled more
+    // than that goes to the full sort.
+    const size_t moveBudget = 4 * _children.size();
+    size_t moves = 0;
+    for (size_t i = 1; i < _children.size(); ++i) {
+        Node* child = _children[i];
+        size_t at = i;
+        for (; at > 0 && drawsBefore(child, _children[at - 1]) && moves < moveBudget; --at, ++moves)
+            _children[at] = _children[at - 1];
+        _children[at] = child;
+        if (moves >= moveBudget) {
+            std::sort(_children.begin(), _children.end(), drawsBefore);
+            break;
+        }
+    }
     _reorderChildDirty = false;
 }
 
@@ -430,12 +444,26 @@ const Mat4& Node::getNodeToParentTransform() const
     Vec2 origin = _position;
     if (_ignoreAnchorPointForPosition)
         origin += _anchorPointInPoints;
-    Mat4 skew;
-    skew.m[4] = std::tan(radians(_skewX));
-    skew.m[1] = std::tan(radians(_skewY));
-    // Clockwise on screen is a negative angle with y up.
-    _transform = Mat4::translation(origin.x, origin.y, _positionZ) * Mat4::rotationZ(-radians(_rotation)) * skew *
-                 Mat4::scaling(_scaleX, _scaleY) * Mat4::translation(-_anchorPointInPoints.x, -_anchorPointInPoints.y);
+    // translate(origin, z) * rotate * skew * scale * translate(-anchor), written out: a crowd
+    // moves thousands of nodes a frame, and most of them are neither turned nor skewed.
+    float cosine = 1, sine = 0;
+    if (_rotation != 0) {
+        // Clockwise on screen is a negative angle with y up.
+        cosine = std::cos(-radians(_rotation));
+        sine = std::sin(-radians(_rotation));
+    }
+    const float shearX = _skewX != 0 ? std::tan(radians(_skewX)) : 0.0f;
+    const float shearY = _skewY != 0 ? std::tan(radians(_skewY)) : 0.0f;
+    const float a = (cosine - sine * shearY) * _scaleX, b = (sine + cosine * shearY) * _scaleX;
+    const float c = (cosine * shearX - sine) * _scaleY, d = (sine * shearX + cosine) * _scaleY;
+    float* m = _transform.m;
+    m[0] = a;
+    m[1] = b;
+    m[4] = c;
+    m[5] = d;
+    m[12] = origin.x - a * _anchorPointInPoints.x - c * _anchorPointInPoints.y;
+    m[13] = origin.y - b * _anchorPointInPoints.x - d * _anchorPointInPoints.y;
+    m[14] = _positionZ;
     _transformDirty = false;
     return _transform;
 }
@@ -474,14 +502,65 @@ Rect Node::getBoundingBox() const
 
 // ---- drawing ----
 
+namespace {
+
+// A transform of the plane (with a depth offset at most), as every node's own transform is.
+bool isPlanar(const Mat4& t)
+{
+    const float* m = t.m;
+    return m[2] == 0 && m[3] == 0 && m[6] == 0 && m[7] == 0 && m[8] == 0 && m[9] == 0 && m[10] == 1 && m[11] == 0 &&
+           m[15] == 1;
+}
+
+// parent * local for two planar transforms: the products of the zero entries left out, the
+// remaining sums in the order of the full product, so the result is the same.
+void multiplyPlanar(const Mat4& parent, const Mat4& local, Mat4& out)
+{
+    const float* p = parent.m;
+    const float* l = local.m;
+    float* o = out.m;
+    o[0] = p[0] * l[0] + p[4] * l[1];
+    o[1] = p[1] * l[0] + p[5] * l[1];
+    o[4] = p[0] * l[4] + p[4] * l[5];
+    o[5] = p[1] * l[4] + p[5] * l[5];
+    o[12] = p[0] * l[12] + p[4] * l[13] + p[12];
+    o[13] = p[1] * l[12] + p[5] * l[13] + p[13];
+    o[14] = l[14] + p[14];
+    o[2] = o[3] = o[6] = o[7] = o[8] = o[9] = o[11] = 0;
+    o[10] = o[15] = 1;
+}
+
+// A crowd's nodes lie all over the heap and each visit begins with a wait for memory: asking for
+// the siblings ahead, for the children of the next one and the list of the one after, while this
+// one is visited lets those waits overlap. A sprite's visit reads most of its first few hundred
+// bytes; prefetching past a smaller node's end reads nothing and costs little.
+constexpr size_t kPrefetchSiblingsAhead = 4;
+constexpr size_t kPrefetchChildrenOfNext = 4;
+constexpr uintptr_t kPrefetchBytes = 576;
+
+void prefetchNode(const void* node)
+{
+    const auto address = reinterpret_cast<uintptr_t>(node);
+    for (uintptr_t offset = 0; offset < kPrefetchBytes; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(address + offset));
+}
+
+} // namespace
+
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
 {
-    const bool dirty = (parentFlags & FLAGS_TRANSFORM_DIRTY) || _transformUpdated ||
-                       std::memcmp(parentTransform.m, _lastParentTransform.m, sizeof(parentTransform.m)) != 0;
-    if (!dirty)
+    // The world transform is made again every visit (it is cheap) and compared with the last one,
+    // so a node visited under another parent transform (a render texture, a second pass) is right
+    // without any of its ancestors having been marked.
+    Mat4 modelView;
+    if (isPlanar(parentTransform))
+        multiplyPlanar(parentTransform, getNodeToParentTransform(), modelView);
+    else
+        modelView = parentTransform * getNodeToParentTransform();
+    const bool changed = _transformUpdated || std::memcmp(modelView.m, _modelViewTransform.m, sizeof(modelView.m)) != 0;
+    if (!changed)
         return parentFlags;
-    _modelViewTransform = parentTransform * getNodeToParentTransform();
-    _lastParentTransform = parentTransform;
+    _modelViewTransform = modelView;
     _transformUpdated = false;
     return parentFlags | FLAGS_TRANSFORM_DIRTY;
 }
@@ -492,14 +571,30 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     sortAllChildren();
+    for (size_t i = 0; i < kPrefetchSiblingsAhead && i < _children.size(); ++i)
+        prefetchNode(_children[i]);
     // Index loops: a child's draw may add or remove siblings.
     size_t i = 0;
     for (; i < _children.size() && _children[i]->_localZOrder < 0; ++i)
-        _children[i]->visit(renderer, _modelViewTransform, flags);
+        visitChild(i, renderer, flags);
     _visitOrder = Director::getInstance()->nextVisitOrder();
     draw(renderer, _modelViewTransform, flags);
     for (; i < _children.size(); ++i)
-        _children[i]->visit(renderer, _modelViewTransform, flags);
+        visitChild(i, renderer, flags);
+}
+
+void Node::visitChild(size_t index, Renderer* renderer, uint32_t flags)
+{
+    if (index + kPrefetchSiblingsAhead < _children.size())
+        prefetchNode(_children[index + kPrefetchSiblingsAhead]);
+    if (index + 2 < _children.size())
+        __builtin_prefetch(_children[index + 2]->_children.data());
+    if (index + 1 < _children.size()) {
+        const Node* next = _children[index + 1];
+        for (size_t c = 0; c < next->_children.size() && c < kPrefetchChildrenOfNext; ++c)
+            prefetchNode(next->_children[c]);
+    }
+    _children[index]->visit(renderer, _modelViewTransform, flags);
 }
 
 void Node::visit() { visit(Director::getInstance()->getRenderer(), Mat4::identity(), FLAGS_TRANSFORM_DIRTY); }

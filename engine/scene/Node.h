@@ -80,7 +80,11 @@ public:
     void addChild(Node* child, int localZOrder, int tag);
     void addChild(Node* child, int localZOrder, const std::string& name);
     void reorderChild(Node* child, int localZOrder);
-    void sortAllChildren();
+    void sortAllChildren()
+    {
+        if (_reorderChildDirty)
+            sortChildrenByZ();
+    }
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
     const std::vector<Node*>& getChildren() const { return _children; }
@@ -203,8 +207,23 @@ protected:
 private:
     void insertChild(Node* child, int localZOrder);
     void detachChild(size_t index, bool cleanup);
+    void sortChildrenByZ();
+    void visitChild(size_t index, Renderer* renderer, uint32_t flags);
     uint8_t parentDisplayedOpacity() const;
     Color3B parentDisplayedColor() const;
+
+    // What every visit reads comes first, so a crowd's visit touches few cache lines per node.
+    bool _visible = true;
+    mutable bool _transformDirty = true;
+    bool _transformUpdated = true;
+    bool _reorderChildDirty = false;
+    int _localZOrder = 0;
+    uint32_t _visitOrder = 0;
+    std::vector<Node*> _children;
+    Node* _parent = nullptr;
+    GLProgramState* _glProgramState = nullptr;
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;
 
     Vec2 _position;
     float _positionZ = 0;
@@ -215,19 +234,8 @@ private:
     float _scaleX = 1, _scaleY = 1;
     float _rotation = 0;
     float _skewX = 0, _skewY = 0;
-    bool _visible = true;
 
-    mutable Mat4 _transform;
-    mutable bool _transformDirty = true;
-    bool _transformUpdated = true;
-    Mat4 _modelViewTransform;
-    Mat4 _lastParentTransform;
-
-    int _localZOrder = 0;
     uint64_t _orderOfArrival = 0;
-    bool _reorderChildDirty = false;
-    std::vector<Node*> _children;
-    Node* _parent = nullptr;
     int _tag = INVALID_TAG;
     std::string _name;
 
@@ -237,8 +245,6 @@ private:
     bool _cascadeColorEnabled = false;
 
     bool _running = false;
-    uint32_t _visitOrder = 0;
-    GLProgramState* _glProgramState = nullptr;
     void* _userData = nullptr;
     Ref* _userObject = nullptr;
 };

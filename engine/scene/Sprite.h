@@ -80,21 +80,23 @@ private:
     void updateTextureCoords();
     void updateTint();
 
+    // What draw reads comes first and together.
     Texture2D* _texture = nullptr;
     Rect _rect;
-    bool _rectRotated = false;
-    Vec2 _unflippedOffsetFromCenter;
     Vec2 _offsetPosition;
-    bool _flippedX = false;
-    bool _flippedY = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    bool _blendFuncSet = false;
-    V3F_C4B_T2F_Quad _quad;
-    Vec4 _additiveColor;
-    Vec4 _hsl;
     bool _hasAdditiveColor = false;
     bool _hasHSL = false;
+    V3F_C4B_T2F_Quad _quad;
     QuadTint _tint;
+
+    bool _rectRotated = false;
+    bool _flippedX = false;
+    bool _flippedY = false;
+    bool _blendFuncSet = false;
+    Vec2 _unflippedOffsetFromCenter;
+    Vec4 _additiveColor;
+    Vec4 _hsl;
 };
 
 } // namespace engine

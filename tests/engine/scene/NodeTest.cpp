@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using engine::Director;
@@ -337,4 +340,43 @@ TEST_F(NodeTest, UserObjectIsRetainedAndReleasedWithTheNode)
     EXPECT_EQ(holder->getUserData(), &data);
     holder->release();
     EXPECT_EQ(object->getReferenceCount(), 1u);
+}
+
+TEST_F(NodeTest, ReorderingKeepsZThenArrivalOrderWhetherAFewOrAllChildrenMove)
+{
+    struct Case {
+        const char* name;
+        int moved;  // children given a new random z per round
+    };
+    const Case cases[] = {{"a few", 3}, {"half", 100}, {"all", 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* parent = Node::create();
+        std::mt19937 random(11);
+        // The expected order: by z, then by when the child last got its z.
+        std::vector<std::pair<Node*, std::pair<int, int>>> expected;
+        int arrival = 0;
+        for (int i = 0; i < 200; ++i) {
+            Node* child = Node::create();
+            const int z = int(random() % 50);
+            parent->addChild(child, z);
+            expected.push_back({child, {z, arrival++}});
+        }
+        for (int round = 0; round < 5; ++round) {
+            for (int m = 0; m < c.moved; ++m) {
+                auto& [child, key] = expected[random() % expected.size()];
+                const int z = int(random() % 50);
+                if (z == key.first)
+                    continue;  // an unchanged z keeps the child's place
+                child->setLocalZOrder(z);
+                key = {z, arrival++};
+            }
+            parent->sortAllChildren();
+            std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+            std::vector<Node*> order;
+            for (const auto& entry : expected)
+                order.push_back(entry.first);
+            ASSERT_EQ(parent->getChildren(), order) << "round " << round;
+        }
+    }
 }
