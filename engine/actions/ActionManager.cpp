@@ -54,7 +54,13 @@ ActionManager::TargetActions& ActionManager::targetFor(Node* target, bool paused
 {
     if (TargetActions* existing = find(target))
         return *existing;
-    auto actions = std::make_unique<TargetActions>();
+    std::unique_ptr<TargetActions> actions;
+    if (_spareTargets.empty()) {
+        actions = std::make_unique<TargetActions>();
+    } else {
+        actions = std::move(_spareTargets.back());
+        _spareTargets.pop_back();
+    }
     actions->target = target;
     actions->paused = paused;
     target->retain();
@@ -228,31 +234,32 @@ void ActionManager::stepTarget(size_t targetIndex, float dt)
 void ActionManager::collect()
 {
     // Releasing may destroy objects whose destructors remove more actions: repeat until settled.
+    // The releases run busy, so removals they cause only queue up for the next round here.
     while (_needsCollect) {
         _needsCollect = false;
-        std::vector<Ref*> doomed;
-        const std::vector<TargetActions*> changed = std::move(_withRemovals);
-        _withRemovals.clear();
-        for (TargetActions* actions : changed) {
+        _collecting.swap(_withRemovals);
+        for (TargetActions* actions : _collecting) {
             actions->hasRemovals = false;
-            std::erase_if(actions->entries, [&doomed](Entry& entry) {
+            std::erase_if(actions->entries, [this](Entry& entry) {
                 if (!entry.removed)
                     return false;
                 entry.action->_managed = false;
-                doomed.push_back(entry.action);
+                _doomed.push_back(entry.action);
                 return true;
             });
             if (actions->entries.empty()) {
                 _byTarget.erase(actions->target);
-                doomed.push_back(actions->target);
+                _doomed.push_back(actions->target);
                 actions->target = nullptr;
                 ++_emptySlots;
             }
         }
+        _collecting.clear();
         closeEmptySlots();
         ++_busy;
-        for (Ref* object : doomed)
+        for (Ref* object : _doomed)
             object->release();
+        _doomed.clear();
         --_busy;
     }
 }
@@ -261,7 +268,14 @@ void ActionManager::closeEmptySlots()
 {
     if (_emptySlots * 2 < _targets.size())
         return;
-    std::erase_if(_targets, [](const std::unique_ptr<TargetActions>& actions) { return !actions->target; });
+    size_t kept = 0;
+    for (auto& actions : _targets) {
+        if (actions->target)
+            _targets[kept++] = std::move(actions);
+        else
+            _spareTargets.push_back(std::move(actions));
+    }
+    _targets.resize(kept);
     _emptySlots = 0;
 }
 

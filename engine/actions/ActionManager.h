@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -67,8 +68,16 @@ private:
     // In the order nodes got their first action; a node without actions leaves an empty slot
     // until enough of them pile up to be worth closing.
     std::vector<std::unique_ptr<TargetActions>> _targets;
-    std::unordered_map<const Node*, TargetActions*> _byTarget;
+    // Closed slots, kept with their entry buffers for the next node that gets an action: sprites
+    // that change animation drop their last action and get a new one every few frames.
+    std::vector<std::unique_ptr<TargetActions>> _spareTargets;
+    // The map's nodes come from this pool, so a node leaving and another joining reuse them.
+    std::pmr::unsynchronized_pool_resource _byTargetNodes;
+    std::pmr::unordered_map<const Node*, TargetActions*> _byTarget{&_byTargetNodes};
     std::vector<TargetActions*> _withRemovals;
+    // collect()'s buffers, kept between calls.
+    std::vector<TargetActions*> _collecting;
+    std::vector<Ref*> _doomed;
     size_t _emptySlots = 0;
     uint64_t _pass = 0;
     int _busy = 0;
