@@ -1,6 +1,5 @@
 #include "FrameWork/chara/CRenderObj.h"
 
-#include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/chara/CCharaResInfoMgr.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
@@ -571,13 +570,7 @@ int CRenderObj::GetActionStr(char* buffer, size_t size, int code, bool fallback)
     return used;
 }
 
-void CRenderObj::releasePlist(int part)
-{
-    if (partPlist[part][0] == '\0')
-        return;
-    CSmartResMgr::getInstance()->DecPlistRef(partPlist[part], false);
-    partPlist[part][0] = '\0';
-}
+void CRenderObj::releasePlist(int part) { CLoadMgr::getInstance()->ReleasePlistName(partPlist[part]); }
 
 void CRenderObj::hidePart(int part)
 {
