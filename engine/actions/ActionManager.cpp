@@ -201,6 +201,25 @@ bool ActionManager::isTargetPaused(const Node* target) const
     return actions && actions->paused;
 }
 
+// The targets, their entries and their actions lie all over the heap, and each step begins with
+// a wait for memory: asking for the ones a few targets ahead while this one steps overlaps those
+// waits. The next target's record is asked for farther ahead than its entries, which it points to.
+constexpr size_t kPrefetchTargetsAhead = 8;
+constexpr size_t kPrefetchEntriesAhead = 4;
+
+void ActionManager::prefetchAhead(size_t targetIndex) const
+{
+    if (targetIndex + kPrefetchTargetsAhead < _targets.size())
+        __builtin_prefetch(_targets[targetIndex + kPrefetchTargetsAhead].get());
+    if (targetIndex + kPrefetchEntriesAhead < _targets.size()) {
+        const TargetActions& ahead = *_targets[targetIndex + kPrefetchEntriesAhead];
+        if (!ahead.entries.empty()) {
+            __builtin_prefetch(ahead.entries.data());
+            __builtin_prefetch(ahead.entries.front().action);
+        }
+    }
+}
+
 void ActionManager::update(float dt)
 {
     if (_updating)
@@ -208,8 +227,10 @@ void ActionManager::update(float dt)
     Busy busy(*this);
     _updating = true;
     ++_pass;
-    for (size_t t = 0; t < _targets.size(); ++t)
+    for (size_t t = 0; t < _targets.size(); ++t) {
+        prefetchAhead(t);
         stepTarget(t, dt);
+    }
     _updating = false;
 }
 

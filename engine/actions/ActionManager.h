@@ -59,6 +59,7 @@ private:
     TargetActions* find(const Node* target) const;
     TargetActions& targetFor(Node* target, bool paused);
     void stepTarget(size_t targetIndex, float dt);
+    void prefetchAhead(size_t targetIndex) const;
     // Marks the entry removed and stops its action; everything is released when no call is busy.
     void removeEntry(TargetActions& actions, size_t index);
     void removeMatching(Node* target, const std::function<bool(const Action&)>& matches, bool firstOnly);
