@@ -30,6 +30,8 @@ std::atomic<bool> g_recording{false};
 // Fixed storage, so recording itself never allocates through the operator it watches.
 std::array<Site, kMaxSites> g_sites;
 size_t g_siteCount = 0;
+// The loader threads allocate too: one thread at a time counts into the table.
+std::atomic_flag g_sitesBusy;
 thread_local bool t_inRecorder = false;
 
 // Adds one hit to the stack's site; a stack beyond the table's room goes uncounted.
@@ -58,7 +60,10 @@ void record()
         Site probe;
         probe.depth = depth;
         std::copy_n(stack.begin() + kOwnFrames, depth, probe.frames.begin());
+        while (g_sitesBusy.test_and_set(std::memory_order_acquire)) {
+        }
         countSite(probe);
+        g_sitesBusy.clear(std::memory_order_release);
     }
     t_inRecorder = false;
 }

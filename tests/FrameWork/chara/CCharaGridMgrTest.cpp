@@ -250,8 +250,9 @@ TEST_F(CharaGrid, CellsAreTheirKeysOnAndOffTheMap)
         ASSERT_NE(grid().charasOn(2, 3), nullptr) << c.col << "," << c.row;
         EXPECT_TRUE(grid().charasOn(2, 3)->count(kept->GetCharaID())) << c.col << "," << c.row;
         grid().removeRoleByColAndRow(probe, c.aliasCol, c.aliasRow);
-        if (c.col != 2 || c.row != 3)
+        if (c.col != 2 || c.row != 3) {
             EXPECT_EQ(grid().charasOn(c.col, c.row), nullptr) << c.col << "," << c.row;
+        }
     }
     EXPECT_EQ(grid().charasOn(3, 3), nullptr);
 }
