@@ -4,10 +4,14 @@
 #include "FrameWork/chara/CBaseChara.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
 CCharaGridMgr* g_instance = nullptr;
+
+// The list of sets grows by moving them, which keeps each on the grid's pool.
+static_assert(std::is_nothrow_move_constructible_v<CCharaGridMgr::IdSet>);
 
 bool isLargeShape(const CBaseChara& c)
 {

@@ -5,7 +5,6 @@
 #include "FrameWork/chara/CHARA_ID.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory_resource>
 #include <set>
@@ -75,10 +74,11 @@ private:
     // them for reuse, so a steady crowd allocates nothing.
     std::pmr::unsynchronized_pool_resource _nodes;
     // Occupied cells of the map by flat index (row * _flatCols + col): the index of their set in
-    // _sets, -1 for none. The sets stay where they are; freed ones wait in _freeSets for reuse.
+    // _sets, -1 for none. Freed sets wait in _freeSets for reuse, so the list only grows with the
+    // most cells ever occupied at once.
     std::vector<int32_t> _flatSlots;
     int _flatCols = 0, _flatRows = 0;
-    std::deque<IdSet> _sets;
+    std::vector<IdSet> _sets;
     std::vector<int32_t> _freeSets;
     std::pmr::map<int, IdSet> _occupancy{&_nodes};
     std::pmr::map<int, int32_t> _useBlocks{&_nodes};

@@ -201,9 +201,10 @@ bool ActionManager::isTargetPaused(const Node* target) const
     return actions && actions->paused;
 }
 
-// The targets, their entries and their actions lie all over the heap, and each step begins with
-// a wait for memory: asking for the ones a few targets ahead while this one steps overlaps those
-// waits. The next target's record is asked for farther ahead than its entries, which it points to.
+// The targets and their entries lie all over the heap once sprites have changed animations for a
+// while, and each step begins with a wait for memory: asking for the ones a few targets ahead
+// while this one steps overlaps those waits. The record is asked for before its entries, which it
+// points to.
 constexpr size_t kPrefetchTargetsAhead = 8;
 constexpr size_t kPrefetchEntriesAhead = 4;
 
@@ -211,13 +212,8 @@ void ActionManager::prefetchAhead(size_t targetIndex) const
 {
     if (targetIndex + kPrefetchTargetsAhead < _targets.size())
         __builtin_prefetch(_targets[targetIndex + kPrefetchTargetsAhead].get());
-    if (targetIndex + kPrefetchEntriesAhead < _targets.size()) {
-        const TargetActions& ahead = *_targets[targetIndex + kPrefetchEntriesAhead];
-        if (!ahead.entries.empty()) {
-            __builtin_prefetch(ahead.entries.data());
-            __builtin_prefetch(ahead.entries.front().action);
-        }
-    }
+    if (targetIndex + kPrefetchEntriesAhead < _targets.size())
+        __builtin_prefetch(_targets[targetIndex + kPrefetchEntriesAhead]->entries.data());
 }
 
 void ActionManager::update(float dt)
