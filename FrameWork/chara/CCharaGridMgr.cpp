@@ -1,6 +1,7 @@
 #include "FrameWork/chara/CCharaGridMgr.h"
 
 #include "FrameWork/FW_GameScene/CGameMap.h"
+#include "FrameWork/battle/SkillHitSearch.h"
 #include "FrameWork/chara/CBaseChara.h"
 
 #include <algorithm>
@@ -199,6 +200,12 @@ void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, std::se
 }
 
 void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, std::pmr::set<CHARA_ID>& out, int& count,
+                                         int mode) const
+{
+    collectRoles(cells, out, count, mode);
+}
+
+void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, SkillHitCandidates& out, int& count,
                                          int mode) const
 {
     collectRoles(cells, out, count, mode);

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CBaseChara;
+class SkillHitCandidates;
 
 class CCharaGridMgr {
 public:
@@ -43,6 +44,8 @@ public:
     // The same into a set on a pool, which a caller searching every frame reuses without allocating.
     void getRoleArrayCRVector(const std::vector<Cell>& cells, std::pmr::set<CHARA_ID>& out, int& count,
                               int mode) const;
+    // The same into the fixed sorted list of a hit search, the quickest for the few a search finds.
+    void getRoleArrayCRVector(const std::vector<Cell>& cells, SkillHitCandidates& out, int& count, int mode) const;
 
     void AddUseBlockCR(int col, int row);
     void DecUseBlockCR(int col, int row);
