@@ -9,7 +9,8 @@ namespace engine {
 
 // Entries and targets are only appended while a call is busy; removal marks them, and they are
 // erased and released once no call is busy, so indexes stay valid across calls into action code.
-// A target whose last action is gone keeps its slot (with a null target) until slots are closed.
+// A target whose last action is gone leaves an empty slot (a null pointer) until slots are closed;
+// its record waits among the spares for the next node that gets an action.
 struct ActionManager::Entry {
     Action* action;
     // The pass it was added in (0 outside a pass); it gets no time in that pass.
@@ -19,6 +20,8 @@ struct ActionManager::Entry {
 
 struct ActionManager::TargetActions {
     Node* target;
+    // Where it stands in _targets.
+    size_t slot = 0;
     std::vector<Entry> entries;
     size_t live = 0;
     bool paused = false;
@@ -62,6 +65,7 @@ ActionManager::TargetActions& ActionManager::targetFor(Node* target, bool paused
         _spareTargets.pop_back();
     }
     actions->target = target;
+    actions->slot = _targets.size();
     actions->paused = paused;
     target->retain();
     TargetActions* raw = actions.get();
@@ -132,8 +136,8 @@ void ActionManager::removeAllActions()
     Busy busy(*this);
     const size_t count = _targets.size();
     for (size_t t = 0; t < count; ++t)
-        if (Node* target = _targets[t]->target)
-            removeAllActionsFromTarget(target);
+        if (_targets[t] && _targets[t]->target)
+            removeAllActionsFromTarget(_targets[t]->target);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target)
@@ -179,7 +183,7 @@ size_t ActionManager::getNumberOfRunningActions() const
 {
     size_t count = 0;
     for (const auto& actions : _targets)
-        count += actions->live;
+        count += actions ? actions->live : 0;
     return count;
 }
 
@@ -213,7 +217,8 @@ void ActionManager::prefetchAhead(size_t targetIndex) const
     if (targetIndex + kPrefetchTargetsAhead < _targets.size())
         __builtin_prefetch(_targets[targetIndex + kPrefetchTargetsAhead].get());
     if (targetIndex + kPrefetchEntriesAhead < _targets.size())
-        __builtin_prefetch(_targets[targetIndex + kPrefetchEntriesAhead]->entries.data());
+        if (const TargetActions* ahead = _targets[targetIndex + kPrefetchEntriesAhead].get())
+            __builtin_prefetch(ahead->entries.data());
 }
 
 void ActionManager::update(float dt)
@@ -232,9 +237,9 @@ void ActionManager::update(float dt)
 
 void ActionManager::stepTarget(size_t targetIndex, float dt)
 {
-    TargetActions& actions = *_targets[targetIndex];
-    if (!actions.target)
+    if (!_targets[targetIndex])
         return;
+    TargetActions& actions = *_targets[targetIndex];
     for (size_t i = 0; i < actions.entries.size(); ++i) {
         if (actions.paused)
             return;
@@ -268,6 +273,7 @@ void ActionManager::collect()
                 _byTarget.erase(actions->target);
                 _doomed.push_back(actions->target);
                 actions->target = nullptr;
+                _spareTargets.push_back(std::move(_targets[actions->slot]));
                 ++_emptySlots;
             }
         }
@@ -287,10 +293,10 @@ void ActionManager::closeEmptySlots()
         return;
     size_t kept = 0;
     for (auto& actions : _targets) {
-        if (actions->target)
-            _targets[kept++] = std::move(actions);
-        else
-            _spareTargets.push_back(std::move(actions));
+        if (!actions)
+            continue;
+        actions->slot = kept;
+        _targets[kept++] = std::move(actions);
     }
     _targets.resize(kept);
     _emptySlots = 0;

@@ -67,10 +67,10 @@ private:
     void closeEmptySlots();
 
     // In the order nodes got their first action; a node without actions leaves an empty slot
-    // until enough of them pile up to be worth closing.
+    // (null) until enough of them pile up to be worth closing.
     std::vector<std::unique_ptr<TargetActions>> _targets;
-    // Closed slots, kept with their entry buffers for the next node that gets an action: sprites
-    // that change animation drop their last action and get a new one every few frames.
+    // Records of nodes that lost their last action, kept with their entry buffers for the next
+    // node that gets one: sprites that change animation do both every few frames.
     std::vector<std::unique_ptr<TargetActions>> _spareTargets;
     // The map's nodes come from this pool, so a node leaving and another joining reuse them.
     std::pmr::unsynchronized_pool_resource _byTargetNodes;
