@@ -1,7 +1,6 @@
 #include "FrameWork/FW_Effect/CSimpleEffect.h"
 
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
-#include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/chara/CCallRefObj.h"
 #include "engine/actions/ActionGroups.h"
 #include "engine/actions/ActionInstant.h"
@@ -334,13 +333,7 @@ void CSimpleEffect::ResUpdate()
     SetAlpha(m_alpha);
 }
 
-void CSimpleEffect::ReleasePlist()
-{
-    if (m_plist[0] == '\0')
-        return;
-    CSmartResMgr::getInstance()->DecPlistRef(m_plist, false);
-    m_plist[0] = '\0';
-}
+void CSimpleEffect::ReleasePlist() { CLoadMgr::getInstance()->ReleasePlistName(m_plist); }
 
 bool CSimpleEffect::IsFinish() const { return m_callRef->IsEnded(); }
 

@@ -132,8 +132,27 @@ void CLoadMgr::setAsynLuaDelegate(int callback) { CAsynMgr::getInstance()->setPr
 
 std::string CLoadMgr::plistRefName(const std::string& plist)
 {
+    std::string name;
+    plistRefNameInto(plist, name);
+    return name;
+}
+
+void CLoadMgr::plistRefNameInto(const std::string& plist, std::string& out)
+{
     const size_t assets = plist.find(kAssetsFolder);
-    return assets == std::string::npos ? plist : plist.substr(assets + std::strlen(kAssetsFolder));
+    if (assets == std::string::npos)
+        out.assign(plist);
+    else
+        out.assign(plist, assets + std::strlen(kAssetsFolder));
+}
+
+void CLoadMgr::ReleasePlistName(PlistName& plist)
+{
+    if (plist[0] == '\0')
+        return;
+    m_scratchRefName.assign(plist);
+    CSmartResMgr::getInstance()->DecPlistRef(m_scratchRefName, false);
+    plist[0] = '\0';
 }
 
 bool CLoadMgr::loadFrames(const std::string& plist, const std::string& key) const
@@ -184,17 +203,15 @@ engine::Animation* CLoadMgr::GetAnimation(const std::string& name, const std::st
                                           bool allowSubstitute)
 {
     CSmartResMgr* refs = CSmartResMgr::getInstance();
-    if (plist[0] != '\0') {
-        refs->DecPlistRef(plist, false);
-        plist[0] = '\0';
-    }
-    const std::string listPath = folder + "/" + name + kPlistExtension;
+    ReleasePlistName(plist);
+    std::string& listPath = m_scratchListPath;
+    listPath.assign(folder).append("/").append(name).append(kPlistExtension);
     auto& animations = engine::AnimationCache::getInstance();
     if (engine::Animation* cached = animations.getAnimation(name)) {
         // A name the buffer cannot hold is not referenced, so that no reference is left unreleasable.
-        const std::string refName = plistRefName(listPath);
-        if (keepPlistName(plist, refName))
-            refs->AddPlistRef(refName, false);
+        plistRefNameInto(listPath, m_scratchRefName);
+        if (keepPlistName(plist, m_scratchRefName))
+            refs->AddPlistRef(m_scratchRefName, false);
         return cached;
     }
     std::string loaded = listPath;
@@ -218,6 +235,13 @@ engine::Animation* CLoadMgr::GetAnimation(const std::string& name, const std::st
     engine::Animation* animation = engine::Animation::createWithSpriteFrames(frames, 0, 1);
     animations.addAnimation(animation, stem);
     return animation;
+}
+
+engine::Animation* CLoadMgr::GetAnimation(const char* name, const std::string& folder, PlistName& plist,
+                                          bool allowSubstitute)
+{
+    m_scratchName.assign(name);
+    return GetAnimation(m_scratchName, folder, plist, allowSubstitute);
 }
 
 engine::SpriteFrame* CLoadMgr::GetFrameWithFormat(const char* format, ...) const

@@ -84,6 +84,12 @@ public:
     // now referenced is written there. Null when no list or no frame is found.
     engine::Animation* GetAnimation(const std::string& name, const std::string& folder, PlistName& plist,
                                     bool allowSubstitute);
+    // The same for a name in a character buffer (a name built every time a character changes
+    // its look): the cached case allocates nothing.
+    engine::Animation* GetAnimation(const char* name, const std::string& folder, PlistName& plist,
+                                    bool allowSubstitute);
+    // Drops the reference the kept list name holds, and empties the name.
+    void ReleasePlistName(PlistName& plist);
     // The cached frame of the formatted name (at most 255 characters).
     engine::SpriteFrame* GetFrameWithFormat(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
@@ -94,6 +100,10 @@ private:
     CLoadMgr() = default;
     bool loadFrames(const std::string& plist, const std::string& key) const;
     static bool keepPlistName(PlistName& plist, const std::string& name);
+    static void plistRefNameInto(const std::string& plist, std::string& out);
+
+    // GetAnimation's names, kept between calls (main thread only) so they keep their capacity.
+    std::string m_scratchName, m_scratchListPath, m_scratchRefName;
 
     CScheduleMgr m_schedule;
     MapImageQueue m_mapImageQueue;

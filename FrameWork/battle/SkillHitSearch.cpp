@@ -1,12 +1,10 @@
 #include "FrameWork/battle/SkillHitSearch.h"
 
 #include "FrameWork/FW_GameScene/CGameMap.h"
-#include "FrameWork/chara/CCharaMgr.h"
+#include "FrameWork/chara/CCharaGridMgr.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory_resource>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -16,12 +14,10 @@ constexpr int kLargeLockRange = 480;
 constexpr int kCap = 10;
 constexpr int kLargeCap = 30;
 
-// The buffers of the search, kept from one check to the next (main thread only). Nothing that
-// can call a script runs while they are in use, so nested checks cannot disturb them.
+// The tiles of the search, kept from one check to the next (main thread only). Nothing that can
+// call a script runs while they are in use, so nested checks cannot disturb them.
 struct SearchBuffers {
     std::vector<std::pair<int, int>> tiles;
-    std::pmr::unsynchronized_pool_resource pool;
-    std::pmr::set<CHARA_ID> found{&pool};
 };
 
 SearchBuffers& buffers()
@@ -43,6 +39,13 @@ void SkillHitCandidates::insert(const CHARA_ID& id)
 }
 
 bool SkillHitCandidates::contains(const CHARA_ID& id) const { return std::binary_search(begin(), end(), id); }
+
+void SkillHitCandidates::erase(const CHARA_ID* at)
+{
+    const auto index = at - m_ids.data();
+    std::move(m_ids.begin() + index + 1, m_ids.begin() + m_count, m_ids.begin() + index);
+    --m_count;
+}
 
 namespace skillhit {
 
@@ -72,13 +75,10 @@ void searchTileDisk(engine::Vec2 centre, float halfSize, float tileRadius, int c
                 scratch.tiles.emplace_back(col, row);
         }
     }
-    scratch.found.clear();
     int count = std::min(cap, SkillHitCandidates::kCapacity);
     if (count <= 0 || scratch.tiles.empty())
         return;
-    CCharaMgr::getInstance()->getCharaArrayCRVector(scratch.tiles, scratch.found, count, mode);
-    for (const CHARA_ID& id : scratch.found)
-        out.insert(id);
+    CCharaGridMgr::Instance()->getRoleArrayCRVector(scratch.tiles, out, count, mode);
 }
 
 int truncatedDistance(float dx, float dy)

@@ -18,6 +18,7 @@ public:
     // Keeps the order; an identifier already listed, or one past the capacity, is dropped.
     void insert(const CHARA_ID& id);
     bool contains(const CHARA_ID& id) const;
+    void erase(const CHARA_ID* at);
     int size() const { return m_count; }
     const CHARA_ID* begin() const { return m_ids.data(); }
     const CHARA_ID* end() const { return m_ids.data() + m_count; }

@@ -69,8 +69,10 @@ void CBaseChara::GetGridBound(int& colFrom, int& rowFrom, int& colTo, int& rowTo
 
 bool CBaseChara::RunToPos(int px, int py)
 {
-    const PointList target{{static_cast<float>(px), static_cast<float>(py)}};
-    return Move(target) != 0;
+    // Straight into the path buffer, which keeps its capacity from one order to the next.
+    path.assign(1, engine::Vec2(static_cast<float>(px), static_cast<float>(py)));
+    pathNext = 0;
+    return Move(path) != 0;
 }
 
 bool CBaseChara::RunToTile(int col, int row)

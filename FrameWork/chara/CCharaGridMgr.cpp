@@ -1,11 +1,18 @@
 #include "FrameWork/chara/CCharaGridMgr.h"
 
 #include "FrameWork/FW_GameScene/CGameMap.h"
+#include "FrameWork/battle/SkillHitSearch.h"
 #include "FrameWork/chara/CBaseChara.h"
+
+#include <algorithm>
+#include <type_traits>
 
 namespace {
 
 CCharaGridMgr* g_instance = nullptr;
+
+// The list of sets grows by moving them, which keeps each on the grid's pool.
+static_assert(std::is_nothrow_move_constructible_v<CCharaGridMgr::IdSet>);
 
 bool isLargeShape(const CBaseChara& c)
 {
@@ -39,6 +46,13 @@ bool isPriorityType(int32_t type, int mode)
     }
 }
 
+// A side of the flat table that reaches `needed`: at least doubled, so a crowd spreading over a
+// map grows it a few times only.
+int grownSize(int current, int needed, int limit)
+{
+    return current > needed ? current : std::min(limit, std::max(needed + 1, current * 2));
+}
+
 } // namespace
 
 CCharaGridMgr* CCharaGridMgr::Instance()
@@ -60,7 +74,7 @@ void CCharaGridMgr::addRoleByColAndRow(const CBaseChara* chara, int col, int row
         return;
     const CHARA_ID id = chara->GetCharaID();
     forEachFootprintCell(*chara, col, row, [&](int c, int r, bool blocksMap) {
-        _occupancy[cellKey(c, r)].insert(id);
+        cellFor(cellKey(c, r)).insert(id);
         if (blocksMap)
             CGameMap::instance()->blockDynamicGridByColAndRow(c, r, 1);
     });
@@ -72,12 +86,13 @@ void CCharaGridMgr::removeRoleByColAndRow(const CBaseChara* chara, int col, int 
         return;
     const CHARA_ID id = chara->GetCharaID();
     forEachFootprintCell(*chara, col, row, [&](int c, int r, bool) {
-        auto cell = _occupancy.find(cellKey(c, r));
-        if (cell == _occupancy.end())
+        const int key = cellKey(c, r);
+        IdSet* ids = const_cast<IdSet*>(findCell(key));
+        if (!ids)
             return;
-        cell->second.erase(id);
-        if (cell->second.empty()) {
-            _occupancy.erase(cell);
+        ids->erase(id);
+        if (ids->empty()) {
+            dropCell(key);
             CGameMap::instance()->openDynamicGridByColAndRow(c, r);
         }
     });
@@ -90,10 +105,76 @@ void CCharaGridMgr::refreshRoleGrid(const CBaseChara* chara, int oldCol, int old
     addRoleByColAndRow(chara, col, row);
 }
 
-const CCharaGridMgr::IdSet* CCharaGridMgr::charasOn(int col, int row) const
+const CCharaGridMgr::IdSet* CCharaGridMgr::charasOn(int col, int row) const { return findCell(cellKey(col, row)); }
+
+// ---- cell storage: a cell is its key, so (col, row) pairs of one key share a cell wherever it lives
+
+int CCharaGridMgr::flatIndexOf(int key) const
 {
-    const auto cell = _occupancy.find(cellKey(col, row));
+    if (key < 0)
+        return -1;
+    const int col = key % kKeyStride, row = key / kKeyStride;
+    return col < _flatCols && row < _flatRows ? row * _flatCols + col : -1;
+}
+
+const CCharaGridMgr::IdSet* CCharaGridMgr::findCell(int key) const
+{
+    const int flat = flatIndexOf(key);
+    if (flat >= 0) {
+        const int32_t slot = _flatSlots[size_t(flat)];
+        return slot < 0 ? nullptr : &_sets[size_t(slot)];
+    }
+    const auto cell = _occupancy.find(key);
     return cell == _occupancy.end() ? nullptr : &cell->second;
+}
+
+CCharaGridMgr::IdSet& CCharaGridMgr::cellFor(int key)
+{
+    int flat = flatIndexOf(key);
+    const int col = key % kKeyStride, row = key / kKeyStride;
+    if (flat < 0 && key >= 0 && col < kFlatColumns && row < kFlatRows) {
+        growFlatTable(grownSize(_flatCols, col, kFlatColumns), grownSize(_flatRows, row, kFlatRows));
+        flat = flatIndexOf(key);
+    }
+    if (flat < 0)
+        return _occupancy.try_emplace(key).first->second;
+    int32_t& slot = _flatSlots[size_t(flat)];
+    if (slot >= 0)
+        return _sets[size_t(slot)];
+    if (_freeSets.empty()) {
+        slot = int32_t(_sets.size());
+        return _sets.emplace_back(&_nodes);
+    }
+    slot = _freeSets.back();
+    _freeSets.pop_back();
+    return _sets[size_t(slot)];
+}
+
+void CCharaGridMgr::dropCell(int key)
+{
+    const int flat = flatIndexOf(key);
+    if (flat < 0) {
+        _occupancy.erase(key);
+        return;
+    }
+    int32_t& slot = _flatSlots[size_t(flat)];
+    if (slot < 0)
+        return;
+    _sets[size_t(slot)].clear();
+    _freeSets.push_back(slot);
+    slot = -1;
+}
+
+// Rare (a map larger than any before): the occupied cells move to the wider layout.
+void CCharaGridMgr::growFlatTable(int columns, int rows)
+{
+    std::vector<int32_t> slots(size_t(columns) * size_t(rows), -1);
+    for (int row = 0; row < _flatRows; ++row)
+        for (int col = 0; col < _flatCols; ++col)
+            slots[size_t(row) * size_t(columns) + size_t(col)] = _flatSlots[size_t(row * _flatCols + col)];
+    _flatSlots = std::move(slots);
+    _flatCols = columns;
+    _flatRows = rows;
 }
 
 void CCharaGridMgr::getRoleArrayByColAndRow(int col, int row, CHARA_ID* out, int& count) const
@@ -119,6 +200,12 @@ void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, std::se
 }
 
 void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, std::pmr::set<CHARA_ID>& out, int& count,
+                                         int mode) const
+{
+    collectRoles(cells, out, count, mode);
+}
+
+void CCharaGridMgr::getRoleArrayCRVector(const std::vector<Cell>& cells, SkillHitCandidates& out, int& count,
                                          int mode) const
 {
     collectRoles(cells, out, count, mode);

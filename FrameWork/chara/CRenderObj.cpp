@@ -1,6 +1,5 @@
 #include "FrameWork/chara/CRenderObj.h"
 
-#include "FrameWork/FW_Loader/CSmartResMgr.h"
 #include "FrameWork/chara/CCharaResInfoMgr.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
@@ -571,13 +570,7 @@ int CRenderObj::GetActionStr(char* buffer, size_t size, int code, bool fallback)
     return used;
 }
 
-void CRenderObj::releasePlist(int part)
-{
-    if (partPlist[part][0] == '\0')
-        return;
-    CSmartResMgr::getInstance()->DecPlistRef(partPlist[part], false);
-    partPlist[part][0] = '\0';
-}
+void CRenderObj::releasePlist(int part) { CLoadMgr::getInstance()->ReleasePlistName(partPlist[part]); }
 
 void CRenderObj::hidePart(int part)
 {
@@ -616,11 +609,51 @@ engine::Animation* CRenderObj::findPartAnimation(int part, int& usedAction)
     return loader->GetAnimation(name, kCharaFolder, partPlist[part], false);
 }
 
+engine::Animate* CRenderObj::reusableLoopingPlayback(int part) const
+{
+    auto* speed = dynamic_cast<engine::Speed*>(partActions[part].get());
+    if (!speed || speed->getReferenceCount() != 1 || speed->getTarget())
+        return nullptr;
+    auto* repeat = dynamic_cast<engine::RepeatForever*>(speed->getInnerAction());
+    if (!repeat || repeat->getReferenceCount() != 1)
+        return nullptr;
+    auto* animate = dynamic_cast<engine::Animate*>(repeat->getInnerAction());
+    if (!animate || animate->getReferenceCount() != 1 || animate->getAnimation()->getReferenceCount() != 1)
+        return nullptr;
+    return animate;
+}
+
+engine::Action* CRenderObj::replayLooping(int part, engine::Animation* animation, float delayPerUnit)
+{
+    engine::Animate* animate = reusableLoopingPlayback(part);
+    if (!animate)
+        return nullptr;
+    engine::Animation* timed = animate->getAnimation();
+    timed->assign(*animation);
+    timed->setDelayPerUnit(delayPerUnit);
+    timed->setLoops(1);
+    if (!animate->reset(timed, frameBoundSet ? frameFrom : 0, frameBoundSet ? frameTo : -1))
+        return nullptr;
+    if (fps < 0)
+        animate->setReversed(true);
+    // A repeat of nothing is refused when made; making it anew says so.
+    if (!(animate->getDuration() > 0))
+        return nullptr;
+    auto* speed = static_cast<engine::Speed*>(partActions[part].get());
+    speed->setSpeed(1);
+    return speed;
+}
+
 engine::Action* CRenderObj::makePlayback(int part, engine::Animation* animation)
 {
+    const float delayPerUnit = fps > 0 ? 1.0f / static_cast<float>(fps)
+                               : fps < 0 ? 1.0f / static_cast<float>(-fps) : kFrozenFrameDelay;
+    const bool loops = explicitLoop ? loopFlag : !playsOnceByDefault(action);
+    if (!framesSet && loops)
+        if (engine::Action* replayed = replayLooping(part, animation, delayPerUnit))
+            return replayed;
     engine::Animation* timed = animation->clone();
-    timed->setDelayPerUnit(fps > 0 ? 1.0f / static_cast<float>(fps)
-                                   : fps < 0 ? 1.0f / static_cast<float>(-fps) : kFrozenFrameDelay);
+    timed->setDelayPerUnit(delayPerUnit);
     timed->setLoops(1);
     engine::Animate* animate = frameBoundSet ? engine::Animate::create(timed, frameFrom, frameTo)
                                              : engine::Animate::create(timed);
@@ -633,7 +666,6 @@ engine::Action* CRenderObj::makePlayback(int part, engine::Animation* animation)
 
     engine::Action* playback = animate;
     if (!framesSet) {
-        const bool loops = explicitLoop ? loopFlag : !playsOnceByDefault(action);
         if (loops) {
             playback = engine::RepeatForever::create(animate);
         } else if (explicitLoop && part == PART_BODY) {
@@ -672,6 +704,8 @@ void CRenderObj::UpdateActionRes()
             hidePart(PART_WEAPON);
         if (p == PART_BODY)
             totalFrames = static_cast<int32_t>(animation->getFrameCount());
+        // Stopped first, so the playback it held can be replayed with the new animation.
+        sprite->stopAllActions();
         partActions[p] = makePlayback(p, animation);
         // The sprite shows the first frame at once, before its action first steps.
         sprite->setSpriteFrame(animation->getFrames().front()->getSpriteFrame());

@@ -8,6 +8,7 @@
 #include "FrameWork/chara/CBaseChara.h"
 #include "FrameWork/chara/CCallRefObj.h"
 #include "engine/actions/Action.h"
+#include "engine/actions/Animate.h"
 #include "engine/actions/Speed.h"
 #include "engine/resources/Animation.h"
 #include "engine/scene/Sprite.h"
@@ -179,6 +180,12 @@ private:
     // The part's animation for the current look, with the code its name stands for; null if none.
     engine::Animation* findPartAnimation(int part, int& usedAction);
     engine::Action* makePlayback(int part, engine::Animation* animation);
+    // The part's previous playback when it had the looping form (speed, repeat, frames) and only
+    // this object still holds it; null otherwise.
+    engine::Animate* reusableLoopingPlayback(int part) const;
+    // That playback set up afresh for the animation, as makePlayback would make it; null when
+    // there is none to reuse.
+    engine::Action* replayLooping(int part, engine::Animation* animation, float delayPerUnit);
     void placePart(int part, int usedAction);
     void applyDrawScale();
     engine::Speed* playbackOf(int part) const;

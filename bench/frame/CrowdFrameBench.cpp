@@ -7,7 +7,8 @@
 // Counters: native_ms (everything but the GL work), gl_ms (reported apart: on the software
 // rasteriser it says little about a device), frame_budget_fraction (native_ms / (1/30 s)),
 // allocs_per_frame, draw_calls of the last frame. The label is the profile: the five biggest
-// costs of the native frame, in milliseconds per frame.
+// costs of the native frame, in milliseconds per frame. With GC_BENCH_ALLOC_SITES set, the most
+// frequent allocation stacks of the measured frames follow the results on the error output.
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/BenchStage.h"
@@ -39,6 +40,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -63,6 +65,7 @@ constexpr int kRegionX = 400, kRegionY = 400, kRegionW = 2560, kRegionH = 1440;
 constexpr int kSweep = 640;      // map pixels the view travels before it turns
 constexpr int kSweepStep = 4;    // map pixels a frame along each axis
 constexpr int kWalkSpeed = 60;
+constexpr int kReportedSites = 40;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -269,8 +272,15 @@ void BM_CrowdFrame(benchmark::State& state)
     for (int i = 0; i < kSweep / kSweepStep; ++i)
         crowdFrame(stage, at, direction, nullptr);
     Profile profile;
+    const bool recordSites = std::getenv("GC_BENCH_ALLOC_SITES") != nullptr;
+    if (recordSites)
+        alloccount::startRecordingSites();
     for (auto _ : state)
         crowdFrame(stage, at, direction, &profile);
+    if (recordSites) {
+        alloccount::stopRecordingSites();
+        std::fputs(alloccount::topSites(kReportedSites).c_str(), stderr);
+    }
     const double frames = std::max(profile.frames, 1);
     state.counters["native_ms"] = profile.native() * 1000 / frames;
     state.counters["gl_ms"] = profile.gl * 1000 / frames;

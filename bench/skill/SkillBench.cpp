@@ -6,15 +6,19 @@
 // BM_SkillHitChecks: CSkillMgr::Update (area movement, tile-disk search on the grid, the hook).
 // BM_BruteForceAreaChecks: the reference: the same area centres (recorded from the skills' own
 // run) tested against every character by distance, with the same hook call for each touch.
-// Counters: checks_per_frame, hits_per_frame, frame_ms, frame_budget_fraction (frame time /
-// (1/30 s)) and allocs_per_frame (heap allocations per measured frame; the steady state
-// allocates nothing).
+// BM_GridCandidateSearch and BM_BruteForceCandidateSearch: the search alone, without the skills'
+// bookkeeping and the hook: the same recorded centres searched on the grid (the tile disk, at most
+// 10 candidates) against a distance test of every character.
+// Counters: checks_per_frame, hits_per_frame (candidates_per_frame for the searches alone),
+// frame_ms, frame_budget_fraction (frame time / (1/30 s)) and allocs_per_frame (heap allocations
+// per measured frame; the steady state allocates nothing).
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/BenchStage.h"
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_GameScene/CGameMap.h"
 #include "FrameWork/battle/CSkillMgr.h"
+#include "FrameWork/battle/SkillHitSearch.h"
 #include "FrameWork/chara/CCharaGridMgr.h"
 #include "FrameWork/chara/CCharaMgr.h"
 #include "FrameWork/chara/CCharaResInfoMgr.h"
@@ -180,14 +184,9 @@ void BM_SkillHitChecks(benchmark::State& state)
     report(state, seconds, allocations, checks, Stage::hits() - hitsBefore);
 }
 
-void BM_BruteForceAreaChecks(benchmark::State& state)
+// The areas' centres over one turn, as the skills themselves move them.
+std::vector<std::vector<engine::Vec2>> recordedCentres()
 {
-    Stage stage;
-    if (!stage.view) {
-        state.SkipWithError("no headless GL view");
-        return;
-    }
-    // The areas' centres over one turn, as the skills themselves move them.
     CSkillMgr* skills = CSkillMgr::getInstance();
     std::vector<std::vector<engine::Vec2>> centres(kRecordedFrames);
     for (auto& frame : centres) {
@@ -195,6 +194,70 @@ void BM_BruteForceAreaChecks(benchmark::State& state)
         for (const auto& [uid, skill] : skills->running)
             frame.emplace_back(skill.stepRuns[0].x, skill.stepRuns[0].y);
     }
+    return centres;
+}
+
+// Runs search(centre, out) for every recorded centre of a frame per iteration.
+template <typename Search>
+void runCandidateSearch(benchmark::State& state, Search&& search)
+{
+    Stage stage;
+    if (!stage.view) {
+        state.SkipWithError("no headless GL view");
+        return;
+    }
+    const auto centres = recordedCentres();
+    SkillHitCandidates candidates;
+    double seconds = 0, found = 0;
+    uint64_t allocations = 0;
+    size_t frame = 0;
+    for (auto _ : state) {
+        const uint64_t allocated = alloccount::allocations();
+        const auto start = SteadyClock::now();
+        for (const engine::Vec2& centre : centres[frame]) {
+            search(stage, centre, candidates);
+            found += candidates.size();
+        }
+        seconds += std::chrono::duration<double>(SteadyClock::now() - start).count();
+        allocations += alloccount::allocations() - allocated;
+        benchmark::DoNotOptimize(candidates);
+        frame = (frame + 1) % centres.size();
+    }
+    report(state, seconds, allocations, double(kSkills) * double(state.iterations()), 0);
+    state.counters.erase("hits_per_frame");
+    state.counters["candidates_per_frame"] = found / double(state.iterations());
+}
+
+void BM_GridCandidateSearch(benchmark::State& state)
+{
+    const float tileRadius = (float(kAreaRadius) + skillhit::kTilePixels / 2) / skillhit::kTilePixels;
+    runCandidateSearch(state, [tileRadius](const Stage&, engine::Vec2 centre, SkillHitCandidates& out) {
+        skillhit::searchTileDisk(centre, float(kAreaRadius), tileRadius, skillhit::candidateCap(0), 0, out);
+    });
+}
+
+void BM_BruteForceCandidateSearch(benchmark::State& state)
+{
+    const float reach = float(kAreaRadius) * float(kAreaRadius);
+    runCandidateSearch(state, [reach](const Stage& stage, engine::Vec2 centre, SkillHitCandidates& out) {
+        out.clear();
+        for (const Placed& p : stage.charas) {
+            const float dx = float(p.x) - centre.x, dy = float(p.y) - centre.y;
+            if (dx * dx + dy * dy < reach)
+                out.insert(p.id);
+        }
+    });
+}
+
+void BM_BruteForceAreaChecks(benchmark::State& state)
+{
+    Stage stage;
+    if (!stage.view) {
+        state.SkipWithError("no headless GL view");
+        return;
+    }
+    CSkillMgr* skills = CSkillMgr::getInstance();
+    const auto centres = recordedCentres();
     SKILL_DAMAGE_INFO info;
     info.attackerType = kCharaType;
     info.skillId = kSkillId;
@@ -227,4 +290,6 @@ void BM_BruteForceAreaChecks(benchmark::State& state)
 
 BENCHMARK(BM_SkillHitChecks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BruteForceAreaChecks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridCandidateSearch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BruteForceCandidateSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

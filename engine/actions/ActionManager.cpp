@@ -9,7 +9,8 @@ namespace engine {
 
 // Entries and targets are only appended while a call is busy; removal marks them, and they are
 // erased and released once no call is busy, so indexes stay valid across calls into action code.
-// A target whose last action is gone keeps its slot (with a null target) until slots are closed.
+// A target whose last action is gone leaves an empty slot (a null pointer) until slots are closed;
+// its record waits among the spares for the next node that gets an action.
 struct ActionManager::Entry {
     Action* action;
     // The pass it was added in (0 outside a pass); it gets no time in that pass.
@@ -19,6 +20,8 @@ struct ActionManager::Entry {
 
 struct ActionManager::TargetActions {
     Node* target;
+    // Where it stands in _targets.
+    size_t slot = 0;
     std::vector<Entry> entries;
     size_t live = 0;
     bool paused = false;
@@ -54,8 +57,15 @@ ActionManager::TargetActions& ActionManager::targetFor(Node* target, bool paused
 {
     if (TargetActions* existing = find(target))
         return *existing;
-    auto actions = std::make_unique<TargetActions>();
+    std::unique_ptr<TargetActions> actions;
+    if (_spareTargets.empty()) {
+        actions = std::make_unique<TargetActions>();
+    } else {
+        actions = std::move(_spareTargets.back());
+        _spareTargets.pop_back();
+    }
     actions->target = target;
+    actions->slot = _targets.size();
     actions->paused = paused;
     target->retain();
     TargetActions* raw = actions.get();
@@ -126,8 +136,8 @@ void ActionManager::removeAllActions()
     Busy busy(*this);
     const size_t count = _targets.size();
     for (size_t t = 0; t < count; ++t)
-        if (Node* target = _targets[t]->target)
-            removeAllActionsFromTarget(target);
+        if (_targets[t] && _targets[t]->target)
+            removeAllActionsFromTarget(_targets[t]->target);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target)
@@ -173,7 +183,7 @@ size_t ActionManager::getNumberOfRunningActions() const
 {
     size_t count = 0;
     for (const auto& actions : _targets)
-        count += actions->live;
+        count += actions ? actions->live : 0;
     return count;
 }
 
@@ -195,6 +205,22 @@ bool ActionManager::isTargetPaused(const Node* target) const
     return actions && actions->paused;
 }
 
+// The targets and their entries lie all over the heap once sprites have changed animations for a
+// while, and each step begins with a wait for memory: asking for the ones a few targets ahead
+// while this one steps overlaps those waits. The record is asked for before its entries, which it
+// points to.
+constexpr size_t kPrefetchTargetsAhead = 8;
+constexpr size_t kPrefetchEntriesAhead = 4;
+
+void ActionManager::prefetchAhead(size_t targetIndex) const
+{
+    if (targetIndex + kPrefetchTargetsAhead < _targets.size())
+        __builtin_prefetch(_targets[targetIndex + kPrefetchTargetsAhead].get());
+    if (targetIndex + kPrefetchEntriesAhead < _targets.size())
+        if (const TargetActions* ahead = _targets[targetIndex + kPrefetchEntriesAhead].get())
+            __builtin_prefetch(ahead->entries.data());
+}
+
 void ActionManager::update(float dt)
 {
     if (_updating)
@@ -202,16 +228,18 @@ void ActionManager::update(float dt)
     Busy busy(*this);
     _updating = true;
     ++_pass;
-    for (size_t t = 0; t < _targets.size(); ++t)
+    for (size_t t = 0; t < _targets.size(); ++t) {
+        prefetchAhead(t);
         stepTarget(t, dt);
+    }
     _updating = false;
 }
 
 void ActionManager::stepTarget(size_t targetIndex, float dt)
 {
-    TargetActions& actions = *_targets[targetIndex];
-    if (!actions.target)
+    if (!_targets[targetIndex])
         return;
+    TargetActions& actions = *_targets[targetIndex];
     for (size_t i = 0; i < actions.entries.size(); ++i) {
         if (actions.paused)
             return;
@@ -228,31 +256,33 @@ void ActionManager::stepTarget(size_t targetIndex, float dt)
 void ActionManager::collect()
 {
     // Releasing may destroy objects whose destructors remove more actions: repeat until settled.
+    // The releases run busy, so removals they cause only queue up for the next round here.
     while (_needsCollect) {
         _needsCollect = false;
-        std::vector<Ref*> doomed;
-        const std::vector<TargetActions*> changed = std::move(_withRemovals);
-        _withRemovals.clear();
-        for (TargetActions* actions : changed) {
+        _collecting.swap(_withRemovals);
+        for (TargetActions* actions : _collecting) {
             actions->hasRemovals = false;
-            std::erase_if(actions->entries, [&doomed](Entry& entry) {
+            std::erase_if(actions->entries, [this](Entry& entry) {
                 if (!entry.removed)
                     return false;
                 entry.action->_managed = false;
-                doomed.push_back(entry.action);
+                _doomed.push_back(entry.action);
                 return true;
             });
             if (actions->entries.empty()) {
                 _byTarget.erase(actions->target);
-                doomed.push_back(actions->target);
+                _doomed.push_back(actions->target);
                 actions->target = nullptr;
+                _spareTargets.push_back(std::move(_targets[actions->slot]));
                 ++_emptySlots;
             }
         }
+        _collecting.clear();
         closeEmptySlots();
         ++_busy;
-        for (Ref* object : doomed)
+        for (Ref* object : _doomed)
             object->release();
+        _doomed.clear();
         --_busy;
     }
 }
@@ -261,7 +291,14 @@ void ActionManager::closeEmptySlots()
 {
     if (_emptySlots * 2 < _targets.size())
         return;
-    std::erase_if(_targets, [](const std::unique_ptr<TargetActions>& actions) { return !actions->target; });
+    size_t kept = 0;
+    for (auto& actions : _targets) {
+        if (!actions)
+            continue;
+        actions->slot = kept;
+        _targets[kept++] = std::move(actions);
+    }
+    _targets.resize(kept);
     _emptySlots = 0;
 }
 

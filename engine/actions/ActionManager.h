@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,7 @@ private:
     TargetActions* find(const Node* target) const;
     TargetActions& targetFor(Node* target, bool paused);
     void stepTarget(size_t targetIndex, float dt);
+    void prefetchAhead(size_t targetIndex) const;
     // Marks the entry removed and stops its action; everything is released when no call is busy.
     void removeEntry(TargetActions& actions, size_t index);
     void removeMatching(Node* target, const std::function<bool(const Action&)>& matches, bool firstOnly);
@@ -65,10 +67,18 @@ private:
     void closeEmptySlots();
 
     // In the order nodes got their first action; a node without actions leaves an empty slot
-    // until enough of them pile up to be worth closing.
+    // (null) until enough of them pile up to be worth closing.
     std::vector<std::unique_ptr<TargetActions>> _targets;
-    std::unordered_map<const Node*, TargetActions*> _byTarget;
+    // Records of nodes that lost their last action, kept with their entry buffers for the next
+    // node that gets one: sprites that change animation do both every few frames.
+    std::vector<std::unique_ptr<TargetActions>> _spareTargets;
+    // The map's nodes come from this pool, so a node leaving and another joining reuse them.
+    std::pmr::unsynchronized_pool_resource _byTargetNodes;
+    std::pmr::unordered_map<const Node*, TargetActions*> _byTarget{&_byTargetNodes};
     std::vector<TargetActions*> _withRemovals;
+    // collect()'s buffers, kept between calls.
+    std::vector<TargetActions*> _collecting;
+    std::vector<Ref*> _doomed;
     size_t _emptySlots = 0;
     uint64_t _pass = 0;
     int _busy = 0;

@@ -15,10 +15,23 @@ Animate* Animate::create(Animation* animation)
 
 Animate* Animate::create(Animation* animation, int firstFrame, int lastFrame)
 {
-    if (!animation || animation->getFrameCount() == 0) {
-        log("<Animate> create: no animation or an animation without frames");
+    auto* action = new Animate();
+    if (!action->reset(animation, firstFrame, lastFrame)) {
+        delete action;
         return nullptr;
     }
+    action->autorelease();
+    return action;
+}
+
+bool Animate::reset(Animation* animation, int firstFrame, int lastFrame)
+{
+    if (!animation || animation->getFrameCount() == 0) {
+        log("<Animate> create: no animation or an animation without frames");
+        return false;
+    }
+    if (getTarget())
+        return false;
     const int count = int(animation->getFrameCount());
     if (firstFrame < 0)
         firstFrame = 0;
@@ -26,16 +39,17 @@ Animate* Animate::create(Animation* animation, int firstFrame, int lastFrame)
         lastFrame = count - 1;
     if (lastFrame < firstFrame)
         firstFrame = 0;
-    auto* action = new Animate();
-    action->_animation = animation;
-    action->_frames = animation->getFrameList();
-    action->_delayPerUnit = animation->getDelayPerUnit();
-    action->_loops = std::max(1u, animation->getLoops());
-    action->_first = firstFrame;
-    action->_last = lastFrame;
-    action->rebuildTimeline();
-    action->autorelease();
-    return action;
+    _animation = animation;
+    _frames = animation->getFrameList();
+    _delayPerUnit = animation->getDelayPerUnit();
+    _loops = std::max(1u, animation->getLoops());
+    _first = firstFrame;
+    _last = lastFrame;
+    _startFrame = 0;
+    _reversed = false;
+    _endCallback = nullptr;
+    rebuildTimeline();
+    return true;
 }
 
 void Animate::setStartFrame(int frames)

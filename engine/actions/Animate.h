@@ -21,6 +21,10 @@ public:
     // large last as the final frame, and a last below first restarts the range from frame 0.
     static Animate* create(Animation* animation, int firstFrame, int lastFrame);
 
+    // Makes a stopped action what create(animation, firstFrame, lastFrame) would make, so an owner
+    // that replays animations can keep one action. False, and nothing changes, for an animation
+    // create() refuses or an action that runs.
+    bool reset(Animation* animation, int firstFrame, int lastFrame);
     // The frame timing is taken from the animation when the action is created.
     Animation* getAnimation() const { return _animation.get(); }
     int getFirstFrame() const { return _first; }

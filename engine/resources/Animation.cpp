@@ -59,11 +59,16 @@ void Animation::addFrame(AnimationFrame* frame)
 Animation* Animation::clone() const
 {
     Animation* copy = create();
-    copy->_frameList = _frameList;
-    copy->_delayPerUnit = _delayPerUnit;
-    copy->_loops = _loops;
-    copy->_restoreOriginalFrame = _restoreOriginalFrame;
+    copy->assign(*this);
     return copy;
+}
+
+void Animation::assign(const Animation& other)
+{
+    _frameList = other._frameList;
+    _delayPerUnit = other._delayPerUnit;
+    _loops = other._loops;
+    _restoreOriginalFrame = other._restoreOriginalFrame;
 }
 
 } // namespace engine

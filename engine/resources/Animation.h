@@ -67,6 +67,8 @@ public:
 
     // Autoreleased copy sharing the frames.
     Animation* clone() const;
+    // Becomes such a copy of the other animation (an owner replaying copies reuses one this way).
+    void assign(const Animation& other);
 
 private:
     Animation() = default;

@@ -224,6 +224,39 @@ TEST_F(CharaGrid, AFreshGridAfterDestroy)
     EXPECT_EQ(grid().GetUseBlockValueCR(1, 1), 0);
 }
 
+// A cell is its key (col + row * 10000): pairs of one key name one cell, whether it lies on the
+// map, off its edges or at negative tiles; cells far apart keep their occupants while more are added.
+TEST_F(CharaGrid, CellsAreTheirKeysOnAndOffTheMap)
+{
+    struct Case {
+        int col, row, aliasCol, aliasRow;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},          {2, 3, 2, 3},         {1023, 1023, 1023, 1023}, {1024, 0, 1024, 0},
+        {-1, 5, 9999, 4},      {-3, 0, 9997, -1},    {5, 1500, 5, 1500},       {0, -1, -10000, 0},
+        {9999, 0, -1, 1},      {40, 7, 40, 7},
+    };
+    CBaseChara* kept = chara(3, 99, 2, 3);
+    kept->SetGridBound(0, 0, 0, 0);
+    CBaseChara* probe = chara(3, 1, 20, 20);
+    probe->SetGridBound(0, 0, 0, 0);
+    probe->SetUpdateGridState(false);
+    grid().removeRoleByColAndRow(probe, 20, 20);
+    for (const Case& c : cases) {
+        grid().addRoleByColAndRow(probe, c.col, c.row);
+        const auto* ids = grid().charasOn(c.aliasCol, c.aliasRow);
+        ASSERT_NE(ids, nullptr) << c.col << "," << c.row;
+        EXPECT_TRUE(ids->count(probe->GetCharaID())) << c.col << "," << c.row;
+        ASSERT_NE(grid().charasOn(2, 3), nullptr) << c.col << "," << c.row;
+        EXPECT_TRUE(grid().charasOn(2, 3)->count(kept->GetCharaID())) << c.col << "," << c.row;
+        grid().removeRoleByColAndRow(probe, c.aliasCol, c.aliasRow);
+        if (c.col != 2 || c.row != 3) {
+            EXPECT_EQ(grid().charasOn(c.col, c.row), nullptr) << c.col << "," << c.row;
+        }
+    }
+    EXPECT_EQ(grid().charasOn(3, 3), nullptr);
+}
+
 TEST_F(CharaGrid, NullCharactersAreIgnored)
 {
     grid().addRoleByColAndRow(nullptr, 1, 1);

@@ -332,6 +332,40 @@ TEST_F(CRenderObjArt, FrozenAndBackwardsPlayback)
     EXPECT_EQ(animateOf(PART_BODY)->getCurrentFrameIndex(), 4);
 }
 
+// A change of look keeps the part's looping playback when nothing else holds it, and sets it up
+// as a new one: normal speed, forwards, the new sheet's frames at the new rate. One held
+// elsewhere is left as it was and a new playback is made.
+TEST_F(CRenderObjArt, AChangeOfLookReplaysTheLoopingPlaybackAsANewOne)
+{
+    obj->SetFPS(-10);
+    obj->Update(0.01f);
+    engine::Action* first = obj->partSprite(PART_BODY)->getActionByTag(CRenderObj::kPlaybackTag);
+    ASSERT_TRUE(animateOf(PART_BODY)->isReversed());
+    obj->SetFPSTimes(3);
+    // A frame ends, and with it the creation's pending release.
+    frames(1, 0.01f);
+
+    obj->SetActionNoLogic(4, true);
+    obj->SetFPS(20);
+    obj->Update(0.01f);
+    auto* replayed = dynamic_cast<engine::Speed*>(obj->partSprite(PART_BODY)->getActionByTag(CRenderObj::kPlaybackTag));
+    EXPECT_EQ(replayed, first) << "the same playback, replayed";
+    ASSERT_NE(replayed, nullptr);
+    EXPECT_FLOAT_EQ(replayed->getSpeed(), 1);
+    EXPECT_FALSE(animateOf(PART_BODY)->isReversed());
+    EXPECT_FLOAT_EQ(animateOf(PART_BODY)->getAnimation()->getDelayPerUnit(), 1.0f / 20);
+    EXPECT_EQ(sheetOf(PART_BODY), "chara/player_1000_body_5_wrun_2.plist");
+    EXPECT_EQ(animateOf(PART_BODY)->getCurrentFrameIndex(), 0);
+
+    engine::RefPtr<engine::Action> held(replayed);
+    obj->SetActionNoLogic(1, true);
+    obj->Update(0.01f);
+    EXPECT_NE(obj->partSprite(PART_BODY)->getActionByTag(CRenderObj::kPlaybackTag), held.get());
+    EXPECT_EQ(held->getTarget(), nullptr);
+    EXPECT_FLOAT_EQ(dynamic_cast<engine::Speed*>(held.get())->getSpeed(), 1);
+    EXPECT_EQ(sheetOf(PART_BODY), "chara/player_1000_body_5_wstand_2.plist");
+}
+
 TEST_F(CRenderObjArt, SpeedFactorAppliesToEveryVisiblePartForAWhile)
 {
     obj->Update(0.01f);

@@ -122,6 +122,37 @@ TEST_F(AnimateTest, TheFrameShownAtEachTimeIsExact)
     }
 }
 
+// An owner that replays animations keeps one action: a reset one plays exactly as a new one,
+// whatever the previous play set (range, start frame, direction, end call, loops).
+TEST_F(AnimateTest, AResetActionPlaysAsANewOne)
+{
+    Sprite* sprite = addSprite();
+    RefPtr<Animate> animate(Animate::create(stripAnimation(6, 0.1f, 2), 1, 4));
+    int ends = 0;
+    animate->setStartFrame(2);
+    animate->setReversed(true);
+    animate->setEndCallback([&ends] { ++ends; });
+    sprite->runAction(animate.get());
+    framesShown(sprite, 3, 0.05f);
+    EXPECT_FALSE(animate->reset(stripAnimation(4, 0.1f), 0, -1)) << "refused while it runs";
+    sprite->stopAllActions();
+    Director::getInstance()->stepFrame(0);
+
+    ASSERT_TRUE(animate->reset(stripAnimation(4, 0.1f), 0, -1));
+    EXPECT_FLOAT_EQ(animate->getDuration(), Animate::create(stripAnimation(4, 0.1f))->getDuration());
+    EXPECT_EQ(animate->getStartFrame(), 0);
+    EXPECT_FALSE(animate->isReversed());
+    sprite->runAction(animate.get());
+    std::vector<int> shown{shownFrame(sprite)};
+    const auto rest = framesShown(sprite, 8, 0.05f);
+    shown.insert(shown.end(), rest.begin(), rest.end());
+    EXPECT_EQ(shown, (std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3, 3}));
+    EXPECT_EQ(ends, 0);
+    sprite->stopAllActions();
+    EXPECT_FALSE(animate->reset(nullptr, 0, -1));
+    EXPECT_FALSE(animate->reset(Animation::create(), 0, -1));
+}
+
 TEST_F(AnimateTest, DurationCoversThePlayedFramesAndLoops)
 {
     Animation* animation = stripAnimation(4, 0.1f, 3);
