@@ -18,13 +18,17 @@ void writeDefault(std::string_view line)
         std::fputc('\n', stderr);
 }
 
+// Each thread formats into its own line, which keeps its storage: logging on a per-frame path
+// allocates nothing once the longest line has been seen. A sink cannot log from inside itself
+// (the sink lock is held), so the line is never overwritten while a sink reads it.
 void logFormatted(LogLevel level, const char* format, va_list args)
 {
+    thread_local std::string line;
     va_list copy;
     va_copy(copy, args);
     const int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    line.resize(length > 0 ? static_cast<size_t>(length) : 0);
     if (length > 0)
         std::vsnprintf(line.data(), line.size() + 1, format, args);
     logText(line, level);
