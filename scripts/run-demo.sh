@@ -117,5 +117,9 @@ status=0
 if [ "$scripted_session" -eq 1 ]; then
   echo "run-demo: screenshots in $storage/screenshots"
 fi
+if [ "$second_client" -eq 1 ]; then
+  # What the second player's session came to, if it ended before the first.
+  grep -h "summary:" "$second_log" | sed 's/^/run-demo: second player: /' || true
+fi
 echo "run-demo: logs in $storage (gameclient.log, version_server.log, demo_server.log$([ "$second_client" -eq 1 ] && echo ", second-client.log"))"
 exit "$status"
