@@ -15,7 +15,6 @@ local ACTION_STAND, ACTION_DEAD = 0, 11
 
 M.hp = MAX_HP
 M.maxHp = MAX_HP
-M.walks = 0 -- walks started
 
 local role
 local downFor = 0
@@ -76,11 +75,8 @@ function M.walkTo(x, y)
     return false
   end
   local walking = role:RunAStarToPos(math.floor(x), math.floor(y), false)
-  if walking then
-    M.walks = M.walks + 1
-    if net.state == "logged in" then
-      net.move(math.floor(x), math.floor(y))
-    end
+  if walking and net.state == "logged in" then
+    net.move(math.floor(x), math.floor(y))
   end
   print(string.format("player: to (%d, %d) %s", x, y, walking and "by path" or "refused"))
   return walking

@@ -18,8 +18,7 @@ local player = require("assets.script.demo.game.player")
 local others = require("assets.script.demo.game.others")
 local skillbar = require("assets.script.demo.game.skillbar")
 
-M.mapsVisited = 0
-M.frames = 0
+M.mapsVisited = 0 -- different maps the player has been on
 
 local visited = {}
 local shopkeeper
@@ -162,7 +161,6 @@ function M.start()
   local app = CAppDelegate:getInstance()
   local status = statusLines()
   app:RegistScriptUpdate("game", CLuaFunction:create(function(dt)
-    M.frames = M.frames + 1
     watchLogin()
     player.update(dt)
     status()
