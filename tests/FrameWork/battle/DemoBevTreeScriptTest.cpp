@@ -31,9 +31,9 @@ constexpr const char* kHarness = R"(
       [3] = { tick = function(_, p) note("f" .. p[1]) return bt.FAILURE end },
     },
   }
-  local function add(parent, spec)
-    local node = mgr:AddChild(parent, spec[1], spec[2], spec[3] or {})
-    for i = 4, #spec do add(node, spec[i]) end
+  local function add(parent, shape)
+    local node = mgr:AddChild(parent, shape[1], shape[2], shape[3] or {})
+    for i = 4, #shape do add(node, shape[i]) end
   end
   local nextId = 100
   function build(...)

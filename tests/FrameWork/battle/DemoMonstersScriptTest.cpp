@@ -122,7 +122,8 @@ TEST_F(DemoMonstersScriptTest, OnlineTheServerSpawnsAndDecidesAndOtherEventsPass
     EXPECT_TRUE(holds("monsters.alive() == 2 and monsters.bossAlive()"));
 
     EXPECT_TRUE(holds("monsters.onDamage(2, 4, 12.6, 2001)"));
-    EXPECT_EQ(joined("g_sent"), "enter 1 hit 4 12");
+    EXPECT_TRUE(holds("monsters.onDamage(2, 9, 20000, 2001)"));
+    EXPECT_EQ(joined("g_sent"), "enter 1 hit 4 12 hit 9 9999") << "whole points the server takes";
     EXPECT_TRUE(holds("monsters.alive() == 2")) << "the server decides the hit points";
     run("net.onWorld('hp', 4, 0, 7) net.onWorld('died', 4, 7) net.onWorld('died', 9, 3)");
     EXPECT_TRUE(holds("monsters.alive() == 0 and monsters.killed() == 1")) << "the boss fell to another player";

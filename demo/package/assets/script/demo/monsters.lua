@@ -11,6 +11,7 @@
 -- API for the game's scripts:
 --   start()                     once, after the role exists
 --   onMapEntered(mapId)         after every map load: the old map's monsters go, this map's come
+--                               (online it tells the server the map, which sends them)
 --   nearest(x, y, reach)        the nearest living monster character within reach pixels, or nil
 --   onDamage(type, index, amount, skillId)  from the damage hook: true when the target is a
 --                               monster of ours (the hit is applied; monster skills do not hurt
@@ -40,6 +41,7 @@ local FIRST_SKILL, LAST_SKILL = 3001, 3099
 local FIRST_SKILL_UID, SKILL_UIDS = 1500000000, 10000000
 local SUMMON_RING = 64       -- pixels from the summoner to the monsters it calls
 local CHASE_SHORT = 0.75    -- a chase ends this part of its stop distance from the player
+local MAX_SENT_DAMAGE = 9999 -- the server takes hits of 1 to 9999
 local REPORT_SECONDS = 10    -- how often the log tells how the fight goes
 
 -- What a kind looks like and how it fights: its behaviour tree, hue (degrees turned from the
@@ -106,7 +108,6 @@ end
 
 local COND = { PLAYER_WITHIN = 1, HP_BELOW = 2, FLAG_CLEAR = 3, CHANCE = 4 }
 local ACT = { USE_SKILL = 1, CHASE = 2, WANDER = 3, IDLE = 4, SUMMON = 5, ENRAGE = 6, SET_FLAG = 7, FACE = 8 }
-M.CONDITIONS, M.ACTIONS = COND, ACT
 
 local SUCCESS, FAILURE, RUNNING = bevtree.SUCCESS, bevtree.FAILURE, bevtree.RUNNING
 
@@ -281,7 +282,6 @@ local handlers = {
     [ACT.SUMMON] = summon, [ACT.ENRAGE] = enrage, [ACT.SET_FLAG] = setFlag, [ACT.FACE] = faceRole,
   },
 }
-M.handlers = handlers
 
 ---------------------------------------------------------------------------------------------
 -- Monsters appearing, thinking, being hit and dying.
@@ -611,7 +611,7 @@ function M.onDamage(targetType, targetIndex, amount, skillId)
   end
   flinch(monster)
   if monster.online and net_demo.state == "logged in" then
-    net_demo.hit(monster.id, math.max(1, math.floor(amount)))
+    net_demo.hit(monster.id, math.min(MAX_SENT_DAMAGE, math.max(1, math.floor(amount))))
     return true
   end
   monster.hp = math.max(0, monster.hp - amount)
