@@ -16,8 +16,9 @@ client="$root/build/platform/desktop/gameclient"
 # Well above the scripted session (under two minutes of game time, 3600 frames), which ends the
 # game itself: the cap only ends a session that went wrong.
 frame_cap=6000
-# The frames of the headless run written as pictures: the village, the walk, the fight.
-screenshot_frames=(300 600 900)
+# The frames of the headless run written as pictures: the stroll through the village and two
+# moments of the fight (autoplay prints the frame each step begins at).
+screenshot_frames=(240 700 1200)
 
 args=()
 second_client=0
@@ -115,6 +116,10 @@ status=0
 "$client" "${args[@]}" || status=$?
 if [ "$scripted_session" -eq 1 ]; then
   echo "run-demo: screenshots in $storage/screenshots"
+fi
+if [ "$second_client" -eq 1 ]; then
+  # What the second player's session came to, if it ended before the first.
+  grep -h "summary:" "$second_log" | sed 's/^/run-demo: second player: /' || true
 fi
 echo "run-demo: logs in $storage (gameclient.log, version_server.log, demo_server.log$([ "$second_client" -eq 1 ] && echo ", second-client.log"))"
 exit "$status"
