@@ -37,7 +37,7 @@ std::string sheetPlist(const Sheet& sheet)
     const std::string size = "{" + std::to_string(sheet.frameWidth) + "," + std::to_string(sheet.frameHeight) + "}";
     std::string frames;
     for (int i = 0; i < sheet.frames; ++i) {
-        char suffix[16];
+        char suffix[24]; // room for any int, so the format can never be cut short
         std::snprintf(suffix, sizeof suffix, "_%03d.png", i);
         frames += "<key>" + sheet.name + suffix + "</key><dict><key>frame</key><string>{{" +
                   std::to_string(i * sheet.frameWidth) + ",0}," + size + "}</string><key>offset</key>" +
