@@ -140,6 +140,12 @@ TEST_F(DemoMonstersScriptTest, AMonsterThatSeesThePlayerChasesItAndBites)
     run("net.state = 'logged in' monsters.start() monsters.onMapEntered(1)"
         "net.onWorld('spawn', 4, {kind = 1, x = 560, y = 330, hp = 30})"
         "net.onWorld('spawn', 5, {kind = 1, x = 1400, y = 900, hp = 30})");
+    // A truce (the game's guide holds one) keeps even a near monster away.
+    run("monsters.setTruce(true)");
+    play(2);
+    EXPECT_TRUE(takeHits().empty()) << "no monster attacks during a truce";
+    EXPECT_TRUE(holds("CCharaMgr:getInstance():GetChara(2, 4):GetWorldPosX() > 400")) << "nor comes near";
+    run("monsters.setTruce(false)");
     play(4);
     const std::vector<HookCall> hits = takeHits();
     int bites = 0;

@@ -19,6 +19,7 @@
 --   killed()                    monsters this player has killed
 --   alive()                     living monsters on the current map
 --   bossAlive()                 whether the boss of the current map lives
+--   setTruce(on)                while on, the monsters do not see the player
 --   update(dt)                  one frame; start() has the application call it
 
 local bevtree = require("assets.script.demo.bevtree")
@@ -92,8 +93,11 @@ local function distance(ax, ay, bx, by)
   return math.sqrt(dx * dx + dy * dy)
 end
 
--- The player as the monsters see it: nil when there is none or it lies dead.
+-- The player as the monsters see it: nil when there is none, it lies dead, or a truce holds.
 local function targetRole()
+  if state.truce then
+    return nil
+  end
   local role = charas():GetRole()
   if role and role:GetAction() ~= DEAD_ACTION then
     return role
@@ -622,6 +626,10 @@ function M.onDamage(targetType, targetIndex, amount, skillId)
 end
 
 function M.killed() return state.kills end
+
+-- While a truce holds the monsters do not see the player (the game holds one while its guide
+-- keeps the player from walking away).
+function M.setTruce(on) state.truce = on end
 
 function M.alive()
   local count = 0

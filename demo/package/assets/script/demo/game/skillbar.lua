@@ -59,6 +59,10 @@ local function showGuide(x, y)
   local tip = engine.Label:create("tap the skill button", "Arial", 22)
   tip:setPosition(x - 120, y + 70)
   mask:addChild(tip)
+  -- The guide keeps the player from walking away, so the monsters leave it alone meanwhile.
+  if monsters.setTruce then
+    monsters.setTruce(true)
+  end
   print("skillbar: guide shown")
   return mask
 end
@@ -67,6 +71,9 @@ local function closeGuide()
   if guide then
     guide:destory()
     guide = nil
+    if monsters.setTruce then
+      monsters.setTruce(false)
+    end
     markGuideDone()
     print("skillbar: guide done")
   end
