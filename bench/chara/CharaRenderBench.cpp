@@ -53,32 +53,13 @@ struct Storage {
     benchstage::PackedStorage packs{"gc-bench-chara-", [](CAssetsPackSetWriter& writer, const std::filesystem::path& folder) {
         benchstage::packCharaSheets(writer, folder / "art", {"wrun"});
     }};
-    engine::GLView* view = nullptr;
-    engine::Scene* scene = nullptr;
-
-    Storage()
-    {
-        engine::setLogSink([](std::string_view) {});
-        // A small frame: the fill of the software rasteriser would hide the per-character cost.
-        view = engine::GLView::createHeadless(320, 180);
-        view->setDesignResolutionSize(960, 540, engine::ResolutionPolicy::NO_BORDER);
-        engine::Director::getInstance()->setOpenGLView(view);
-        scene = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(scene);
-        CLayerManager::instance()->Init(scene);
-    }
+    // A small frame: the fill of the software rasteriser would hide the per-character cost.
+    benchstage::SceneStage screen{320, 180, 960, 540};
 
     ~Storage()
     {
         CCharaMgr::destroyInstance();
         CCharaResInfoMgr::destroyInstance();
-        CLayerManager::instance()->Destroy();
-        engine::Director::destroyInstance();
-        benchstage::releaseLoadedResources();
-        engine::AutoreleasePool::getInstance().clear();
-        if (view)
-            view->release();
-        engine::setLogSink({});
     }
 };
 
@@ -118,7 +99,7 @@ struct Measure {
 void runCharas(benchmark::State& state, bool tinted, bool draw)
 {
     Storage storage;
-    if (!storage.view) {
+    if (!storage.screen.view()) {
         state.SkipWithError("no headless GL view");
         return;
     }
@@ -156,7 +137,7 @@ void BM_CharaManagerUpdateOnly(benchmark::State& state) { runCharas(state, false
 void BM_PlainPartSprites(benchmark::State& state)
 {
     Storage storage;
-    if (!storage.view) {
+    if (!storage.screen.view()) {
         state.SkipWithError("no headless GL view");
         return;
     }

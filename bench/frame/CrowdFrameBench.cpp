@@ -92,27 +92,16 @@ struct Stage {
         benchstage::packCharaSheets(writer, folder / "art", {"wrun", "wstand"});
         benchstage::packEffectSheet(writer, kEffectId, 200);
     }};
-    engine::GLView* view = nullptr;
+    bool mapMade = makeCrowdMap(packs.folder()); // before the scene stage silences the log
+    benchstage::SceneStage screen{320, 180, 1280, 720};
     std::vector<std::pair<int, int>> homes; // where each character turns back
     int hook = 0;
 
     Stage()
     {
-        const std::filesystem::path& folder = packs.folder();
-        std::string error;
-        if (!mapgen::generatePieceMap(crowdMap(), (folder / "assets").string(), error))
-            engine::logText(error);
-
-        engine::setLogSink([](std::string_view) {});
-        view = engine::GLView::createHeadless(320, 180);
-        if (!view)
+        if (!screen.view())
             return;
-        view->setDesignResolutionSize(1280, 720, engine::ResolutionPolicy::NO_BORDER);
-        engine::Director::getInstance()->setOpenGLView(view);
-        engine::FileUtils::getInstance().setSearchPaths({folder.string() + "/"});
-        engine::Scene* scene = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(scene);
-        CLayerManager::instance()->Init(scene);
+        engine::FileUtils::getInstance().setSearchPaths({packs.folder().string() + "/"});
         CMapResLinkMgr::instance()->AddResLink(kMapId, kResId, CGameMap::kKindPieces);
         CGameMap::instance()->loadMap(kMapId, false, 0, 0);
         addCrowd();
@@ -128,15 +117,17 @@ struct Stage {
         CCharaMgr::destroyInstance();
         CCharaResInfoMgr::destroyInstance();
         CGameMap::instance()->Destory();
-        CLayerManager::instance()->Destroy();
         CCharaGridMgr::Destroy();
-        engine::Director::destroyInstance();
-        engine::LuaEngine::destroyInstance();
-        benchstage::releaseLoadedResources();
-        engine::AutoreleasePool::getInstance().clear();
-        if (view)
-            view->release();
-        engine::setLogSink({});
+    }
+
+    // Logged while log lines still show: the stage silences them.
+    static bool makeCrowdMap(const std::filesystem::path& folder)
+    {
+        std::string error;
+        if (mapgen::generatePieceMap(crowdMap(), (folder / "assets").string(), error))
+            return true;
+        engine::logText(error);
+        return false;
     }
 
     void addCrowd()
@@ -263,7 +254,7 @@ void crowdFrame(Stage& stage, int& at, int& direction, Profile* profile)
 void BM_CrowdFrame(benchmark::State& state)
 {
     Stage stage;
-    if (!stage.view) {
+    if (!stage.screen.view()) {
         state.SkipWithError("no headless GL view");
         return;
     }

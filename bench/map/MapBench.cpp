@@ -8,6 +8,7 @@
 //   after another on the main thread, without the map.
 
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/BenchStage.h"
 
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_GameScene/CCamera.h"
@@ -44,13 +45,27 @@ using SteadyClock = std::chrono::steady_clock;
 
 // The generated map in a temporary folder, a headless 1280 x 720 view with the map's layer.
 struct Stage {
-    std::filesystem::path folder;
-    engine::GLView* view = nullptr;
-    engine::Scene* scene = nullptr;
+    std::filesystem::path folder = makeMap();
+    benchstage::SceneStage screen{1280, 720, 1280, 720};
 
     Stage()
     {
-        folder = std::filesystem::temp_directory_path() / ("gc-bench-map-" + std::to_string(std::random_device()()));
+        engine::FileUtils::getInstance().setSearchPaths({folder.string() + "/"});
+        CMapResLinkMgr::instance()->AddResLink(kMapId, kResId, CGameMap::kKindPieces);
+    }
+
+    ~Stage()
+    {
+        CGameMap::instance()->Destory();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // The generated map's folder. Logged while log lines still show: the stage silences them.
+    static std::filesystem::path makeMap()
+    {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("gc-bench-map-" + std::to_string(std::random_device()()));
         mapgen::MapDescription map;
         map.mapId = kMapId;
         map.resId = kResId;
@@ -61,30 +76,7 @@ struct Stage {
         std::string error;
         if (!mapgen::generatePieceMap(map, (folder / "assets").string(), error))
             engine::logText(error);
-
-        engine::setLogSink([](std::string_view) {});
-        view = engine::GLView::createHeadless(1280, 720);
-        view->setDesignResolutionSize(1280, 720, engine::ResolutionPolicy::NO_BORDER);
-        engine::Director::getInstance()->setOpenGLView(view);
-        engine::FileUtils::getInstance().setSearchPaths({folder.string() + "/"});
-        scene = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(scene);
-        CLayerManager::instance()->Init(scene);
-        CMapResLinkMgr::instance()->AddResLink(kMapId, kResId, CGameMap::kKindPieces);
-    }
-
-    ~Stage()
-    {
-        CGameMap::instance()->Destory();
-        CLayerManager::instance()->Destroy();
-        engine::Director::destroyInstance();
-        engine::AutoreleasePool::getInstance().clear();
-        engine::TextureCache::destroyInstance();
-        if (view)
-            view->release();
-        engine::setLogSink({});
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        return folder;
     }
 
     std::string piecePath(int col, int row) const

@@ -176,16 +176,27 @@ void BM_PumpIdleFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PumpIdleFrame)->Unit(benchmark::kMicrosecond);
 
-// Its reference: a bare poll of a connected socket with nothing to read, with the same 1 ms wait.
-void BM_RawIdlePoll(benchmark::State& state)
+// A plain socket connected to the server, accepted there; -1 when either end fails.
+int connectRaw(LoopbackServer& server)
 {
-    LoopbackServer server;
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(server.port());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !server.accept()) {
+    if (client >= 0 && ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && server.accept())
+        return client;
+    if (client >= 0)
+        ::close(client);
+    return -1;
+}
+
+// Its reference: a bare poll of a connected socket with nothing to read, with the same 1 ms wait.
+void BM_RawIdlePoll(benchmark::State& state)
+{
+    LoopbackServer server;
+    const int client = connectRaw(server);
+    if (client < 0) {
         state.SkipWithError("no loopback connection");
         return;
     }
@@ -202,12 +213,8 @@ void BM_RawLoopbackRead(benchmark::State& state)
 {
     const int messages = static_cast<int>(state.range(0));
     LoopbackServer server;
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(server.port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !server.accept()) {
+    const int client = connectRaw(server);
+    if (client < 0) {
         state.SkipWithError("no loopback connection");
         return;
     }

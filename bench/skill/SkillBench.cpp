@@ -69,20 +69,14 @@ Placed placeOf(int i)
 }
 
 struct Stage {
-    engine::GLView* view = nullptr;
+    benchstage::SceneStage screen{64, 64};
     std::vector<Placed> charas;
     int hook = 0;
 
     Stage()
     {
-        engine::setLogSink([](std::string_view) {});
-        view = engine::GLView::createHeadless(64, 64);
-        if (!view)
+        if (!screen.view())
             return;
-        engine::Director::getInstance()->setOpenGLView(view);
-        engine::Scene* scene = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(scene);
-        CLayerManager::instance()->Init(scene);
         std::vector<int> open(size_t(kMapTiles) * kMapTiles, 0);
         CGameMap::instance()->initAstarData(open.data(), kMapTiles, kMapTiles);
 
@@ -113,14 +107,7 @@ struct Stage {
         CSkillMgr::destroyInstance();
         CCharaMgr::destroyInstance();
         CCharaResInfoMgr::destroyInstance();
-        CLayerManager::instance()->Destroy();
         CCharaGridMgr::Destroy();
-        engine::Director::destroyInstance();
-        engine::LuaEngine::destroyInstance();
-        engine::AutoreleasePool::getInstance().clear();
-        if (view)
-            view->release();
-        engine::setLogSink({});
     }
 
     static double hits()
@@ -155,7 +142,7 @@ void report(benchmark::State& state, double seconds, uint64_t allocations, doubl
 void BM_SkillHitChecks(benchmark::State& state)
 {
     Stage stage;
-    if (!stage.view) {
+    if (!stage.screen.view()) {
         state.SkipWithError("no headless GL view");
         return;
     }
@@ -202,7 +189,7 @@ template <typename Search>
 void runCandidateSearch(benchmark::State& state, Search&& search)
 {
     Stage stage;
-    if (!stage.view) {
+    if (!stage.screen.view()) {
         state.SkipWithError("no headless GL view");
         return;
     }
@@ -252,7 +239,7 @@ void BM_BruteForceCandidateSearch(benchmark::State& state)
 void BM_BruteForceAreaChecks(benchmark::State& state)
 {
     Stage stage;
-    if (!stage.view) {
+    if (!stage.screen.view()) {
         state.SkipWithError("no headless GL view");
         return;
     }

@@ -8,6 +8,7 @@
 #include "GameRes/AssetsPackSetWriter.h"
 #include "GameRes/AssetsUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/resources/AnimationCache.h"
@@ -66,6 +67,32 @@ EffectStage::~EffectStage()
     _scene->onExit();
     _scene->release();
     releaseLoadedResources();
+    engine::setLogSink({});
+}
+
+SceneStage::SceneStage(int width, int height, int designWidth, int designHeight)
+{
+    engine::setLogSink([](std::string_view) {});
+    _view = engine::GLView::createHeadless(width, height);
+    if (!_view)
+        return;
+    if (designWidth > 0 && designHeight > 0)
+        _view->setDesignResolutionSize(float(designWidth), float(designHeight), engine::ResolutionPolicy::NO_BORDER);
+    engine::Director::getInstance()->setOpenGLView(_view);
+    _scene = engine::Scene::create();
+    engine::Director::getInstance()->runWithScene(_scene);
+    CLayerManager::instance()->Init(_scene);
+}
+
+SceneStage::~SceneStage()
+{
+    CLayerManager::instance()->Destroy();
+    engine::Director::destroyInstance();
+    engine::LuaEngine::destroyInstance();
+    releaseLoadedResources();
+    engine::AutoreleasePool::getInstance().clear();
+    if (_view)
+        _view->release();
     engine::setLogSink({});
 }
 

@@ -50,6 +50,25 @@ private:
     engine::Scene* _scene = nullptr;
 };
 
+// A headless view of width x height pixels (showing designWidth x designHeight units when given)
+// and a running scene with the layers, with log lines going nowhere meanwhile. Teardown, after
+// the benchmark's own managers: the layers, the director, the script engine, what loading left
+// (while the view still exists), then the view. view() is null when no GL view could be made.
+class SceneStage {
+public:
+    SceneStage(int width, int height, int designWidth = 0, int designHeight = 0);
+    ~SceneStage();
+    SceneStage(const SceneStage&) = delete;
+    SceneStage& operator=(const SceneStage&) = delete;
+
+    engine::GLView* view() const { return _view; }
+    engine::Scene* scene() const { return _scene; }
+
+private:
+    engine::GLView* _view = nullptr;
+    engine::Scene* _scene = nullptr;
+};
+
 // Drops what loading left behind: the load managers, the animation, sprite-frame and texture
 // caches, and the file layer's packs. While the GL view still exists, since textures go with it.
 void releaseLoadedResources();

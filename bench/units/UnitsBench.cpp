@@ -12,6 +12,7 @@
 // camera's margin, the cells end one column short of it on the right).
 
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/BenchStage.h"
 
 #include "FrameWork/FW_FrameWork/CLayerManager.h"
 #include "FrameWork/FW_GameScene/CCamera.h"
@@ -45,20 +46,13 @@ constexpr int kStep = 12;
 
 // The map's block file and its 10,000 units in a temporary folder, a headless window with layers.
 struct Stage {
-    std::filesystem::path folder;
-    engine::GLView* view = nullptr;
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("gc-bench-units-" + std::to_string(std::random_device()()));
+    benchstage::SceneStage screen{960, 640, 960, 640};
 
     Stage()
     {
-        folder = std::filesystem::temp_directory_path() / ("gc-bench-units-" + std::to_string(std::random_device()()));
-        engine::setLogSink([](std::string_view) {});
-        view = engine::GLView::createHeadless(960, 640);
-        view->setDesignResolutionSize(960, 640, engine::ResolutionPolicy::NO_BORDER);
-        engine::Director::getInstance()->setOpenGLView(view);
         engine::FileUtils::getInstance().setSearchPaths({folder.string() + "/"});
-        engine::Scene* scene = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(scene);
-        CLayerManager::instance()->Init(scene);
         CMapResLinkMgr::instance()->AddResLink(kMapId, kResId, CGameMap::kKindPieces);
         writeBlockFile();
         loadUnits();
@@ -69,12 +63,6 @@ struct Stage {
     {
         CGameMap::instance()->Destory();
         CCharaMgr::destroyInstance();
-        CLayerManager::instance()->Destroy();
-        engine::Director::destroyInstance();
-        engine::AutoreleasePool::getInstance().clear();
-        if (view)
-            view->release();
-        engine::setLogSink({});
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
